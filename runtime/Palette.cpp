@@ -1,0 +1,5 @@
+#include "runtime/Palette.h"
+
+// Placeholder until the palette lands.
+bool InitPalette() { return true; }
+void DeletePalette() {}

@@ -1,0 +1,26 @@
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+
+// State that start-up fills and the rest of the engine reads.
+extern DWORD WindowsVersion;                 // raw GetVersion(); a set sign bit means the 9x line
+extern OSVERSIONINFOA WindowsVersionInfo;
+extern HMODULE ModuleHandle;
+extern HMODULE KernelLibrary;                // taken on systems that offer the extended disk-free call
+typedef BOOL(WINAPI* GetDiskFreeSpaceExAProc)(LPCSTR, PULARGE_INTEGER, PULARGE_INTEGER, PULARGE_INTEGER);
+extern GetDiskFreeSpaceExAProc GetDiskFreeSpaceExAEntry;
+extern HWND SavedForegroundWindow;
+extern bool ApplicationActive;
+extern int32_t TimerInterval;                // requested timer period in ms
+extern uint32_t ProgramExitCode;
+
+// The process entry; never returns.
+[[noreturn]] void Startup();
+
+// Orderly end of the process with the given exit code; tolerates an engine that stopped early.
+[[noreturn]] void ExitRuntime(uint32_t exitCode);
+
+// Window centre in screen pixels, where the main window is placed.
+struct WindowCentrePoint { int32_t x, y; };
+extern WindowCentrePoint WindowCentre;

@@ -1,0 +1,5 @@
+#include <windows.h>
+
+#include "runtime/Startup.h"
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { Startup(); }

@@ -1,0 +1,3 @@
+#include "scene3d/DisplayModes.h"
+
+bool FullScreenMode = false;

@@ -1,0 +1,3 @@
+#include "screen/MainWindow.h"
+
+HWND MainWindow = nullptr;

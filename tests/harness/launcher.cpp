@@ -1,0 +1,2 @@
+// Placeholder launcher.
+int main() { return 0; }
