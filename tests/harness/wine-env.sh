@@ -15,8 +15,8 @@ kalvo_wine_env() {
   export DISPLAY=":$display"
   trap kalvo_wine_env_stop EXIT
   for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+  wineserver -p >/dev/null 2>&1 </dev/null || true
   wineboot -i >/dev/null 2>&1 </dev/null
-  wineserver -p >/dev/null 2>&1 </dev/null
   wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 </dev/null
 }
 kalvo_wine_env_stop() {
