@@ -68,7 +68,9 @@ void Startup() {
 
   SetFpuExtendedPrecision();
 
-    char path[260] = {};
+  InitTextGlobals();
+
+  char path[260] = {};
   DWORD pathLength = GetModuleFileNameA(ModuleHandle, path, sizeof path);
   ExePathText.InitChars(path, static_cast<int32_t>(pathLength < sizeof path ? pathLength : 0));
 
