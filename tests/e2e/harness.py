@@ -89,3 +89,100 @@ def main(tests):
             print(f"FAIL {test.__name__}: {error}")
     print(f"{passed} passed, {failed} failed")
     sys.exit(1 if failed else 0)
+
+
+# ---- Driving the windows of a running program (guidriver.exe) ----
+
+def guidriver(*args, timeout=60):
+    """Runs guidriver.exe with the given arguments; returns (status, stdout as bytes)."""
+    env = dict(os.environ, KALVO_TIME_LIMIT=str(timeout))
+    result = subprocess.run([WINE_RUN, GUIDRIVER, *map(str, args)], capture_output=True, env=env)
+    return result.returncode, result.stdout
+
+
+def _drive(*args):
+    status, out = guidriver(*args)
+    if status != 0:
+        raise AssertionError(f"guidriver {' '.join(map(str, args))} failed (status {status})")
+    return out
+
+
+def find_window(class_name=None, title=None, parent=None, control_id=None, timeout=10):
+    """The handle of the first top-level window (or descendant of parent) with this class, title
+    and control id, waiting up to timeout seconds; None when there is none."""
+    args = ["find", "--timeout", int(timeout * 1000)]
+    if parent is not None:
+        args += ["--parent", hex(parent)]
+    if class_name is not None:
+        args += ["--class", class_name]
+    if title is not None:
+        args += ["--title", title]
+    if control_id is not None:
+        args += ["--id", control_id]
+    status, out = guidriver(*args, timeout=timeout + 30)
+    for line in out.decode("latin-1").splitlines():
+        if line.startswith("hwnd="):
+            return int(line[5:], 16)
+    if status not in (0, 1):
+        raise AssertionError(f"guidriver find failed (status {status})")
+    return None
+
+
+def window_text(hwnd, encoding="cp1252"):
+    """The text of a window or control (WM_GETTEXT), decoded from the given code page."""
+    return _drive("text", hex(hwnd)).decode(encoding, errors="replace")
+
+
+def post_key(hwnd, virtual_key, phase=None):
+    """Posts WM_KEYDOWN and WM_KEYUP of a virtual key; phase "down" or "up" posts only that one."""
+    _drive("key", hex(hwnd), virtual_key, *([phase] if phase else []))
+
+
+def post_chars(hwnd, text):
+    """Posts one WM_CHAR per character of text."""
+    _drive("chars", hex(hwnd), text)
+
+
+def post_mouse(hwnd, action, x, y):
+    """Moves the cursor to client point (x, y) of the window and posts the mouse messages of
+    action: move, down, up, click, rdown, rup, rclick or dblclick."""
+    _drive("mouse", hex(hwnd), action, x, y)
+
+
+def press_button(dialog, button):
+    """Presses a button of a dialog, given by control id or by its text (without '&')."""
+    _drive("button", hex(dialog), button)
+
+
+def close_window(hwnd):
+    """Posts WM_CLOSE."""
+    _drive("close", hex(hwnd))
+
+
+def capture_window(hwnd, path, print_window=False):
+    """Saves the client area as a 24-bit BMP (from the window DC, or through PrintWindow);
+    returns (width, height)."""
+    out = _drive("capture", hex(hwnd), wine_path(path), *(["--print"] if print_window else []))
+    size = out.decode("latin-1").strip().split("=", 1)[1]
+    width, height = size.split("x")
+    return int(width), int(height)
+
+
+def read_bmp(path):
+    """Reads a 24-bit BMP; returns (width, height, rows) with rows top-down of (r, g, b) tuples."""
+    with open(path, "rb") as f:
+        data = f.read()
+    offset = int.from_bytes(data[10:14], "little")
+    width = int.from_bytes(data[18:22], "little", signed=True)
+    height = int.from_bytes(data[22:26], "little", signed=True)
+    if int.from_bytes(data[28:30], "little") != 24:
+        raise AssertionError(f"{path} is not a 24-bit BMP")
+    stride = (width * 3 + 3) & ~3
+    rows = []
+    for y in range(abs(height)):
+        start = offset + y * stride
+        rows.append([(data[start + 3 * x + 2], data[start + 3 * x + 1], data[start + 3 * x])
+                     for x in range(width)])
+    if height > 0:
+        rows.reverse()
+    return width, abs(height), rows

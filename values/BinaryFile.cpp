@@ -1,0 +1,3 @@
+#include "values/BinaryFile.h"
+
+uint8_t FileErrorFlag = 0;
