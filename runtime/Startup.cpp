@@ -44,7 +44,7 @@ void FindDiskFreeSpaceEx() {
 
 }  // namespace
 
-void Startup() {
+void StartEngine() {
   WindowsVersion = GetVersion();
   WindowsVersionInfo.dwOSVersionInfoSize = sizeof(OSVERSIONINFOA);
   GetVersionExA(&WindowsVersionInfo);
@@ -84,7 +84,10 @@ void Startup() {
     case ProgramMagic::Scrambled: ScrambledTexts = true; break;
     case ProgramMagic::Bad: ExitRuntime(251);
   }
+}
 
+void Startup() {
+  StartEngine();
   ExitRuntime(ProgramExitCode);
 }
 

@@ -15,6 +15,10 @@ extern bool ApplicationActive;
 extern int32_t TimerInterval;                // requested timer period in ms
 extern uint32_t ProgramExitCode;
 
+// Every start-up step before the main window: language, memory, globals, palette, program.
+// Ends the process with 251 or 253 when a step fails.
+void StartEngine();
+
 // The process entry; never returns.
 [[noreturn]] void Startup();
 
