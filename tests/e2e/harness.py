@@ -1,6 +1,8 @@
 """Shared helpers of the end-to-end tests: build program executables with kalprog and run them
 under Wine through the launcher, which reports the full 32-bit exit code."""
+import atexit
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -16,8 +18,10 @@ GUIDRIVER = os.path.join(HARNESS_DIR, "guidriver.exe")
 
 
 def workdir():
-    """A fresh folder for one test's files."""
-    return tempfile.mkdtemp(prefix="kalvo-e2e-")
+    """A fresh folder for one test's files, removed when the script ends."""
+    folder = tempfile.mkdtemp(prefix="kalvo-e2e-")
+    atexit.register(shutil.rmtree, folder, True)
+    return folder
 
 
 def kalprog(*args, check=True):
