@@ -1,8 +1,17 @@
 #pragma once
+#include <cstdint>
 #include <type_traits>
 
 // Every value (Text and the media values) is one pointer `block` to a block whose first field is
 // an int32 reference count. Sharing is the same for every block type.
+
+// The loader's blocks start with this count, so releases never free data that lies in the
+// program section; a block drops the bias when its packed pixels are unpacked into its own memory.
+constexpr int32_t LoaderRefBias = 0x40000000;
+
+// States of blocks with pixels (icons, pictures).
+constexpr int32_t BlockStateUnpacked = 3;  // the pixels are a buffer of the block's own
+constexpr int32_t BlockStatePacked = 4;    // the pixels are an {int32 size, packed stream} record
 
 // Construct `out` pointing at `block`, count + 1.
 template <class Value, class Block>

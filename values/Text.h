@@ -70,6 +70,13 @@ struct Text {
   int32_t StripFileNameChars(int32_t cursor);  // returns the moved cursor
   void MakeNumberedName(int32_t number);
 
+  // Integer texts (with the number texts in NumberText.cpp).
+  void AssignInt(int32_t value);              // decimal, "-" before negative values
+  void AssignHex8(uint32_t value);            // exactly 8 upper-case hexadecimal digits
+  void AppendTwoDigits(int8_t value);         // 100..127 append "99", negative values "00"
+  void AppendFourDigits(int16_t value);       // above 9999 "9999", negative values "0000"
+  void AppendTwoDigitsSpaced(int8_t value);   // as AppendTwoDigits, a leading "0" as a space
+
   // Search and comparison.
   int32_t Find(const Text& pattern) const;
   int32_t FindChar(char c) const;

@@ -35,12 +35,10 @@ void Text::MakeNumberedName(int32_t number) {
   if (length == 0) Assign(NumberSignText);
   if (number < 2) return;
 
-  char suffix[12];
-  char* digit = suffix + sizeof suffix;
-  do {
-    *--digit = static_cast<char>('0' + number % 10);
-    number /= 10;
-  } while (number > 0);
-  *--digit = ' ';
-  AppendBytes(digit, static_cast<int32_t>(suffix + sizeof suffix - digit));
+  Text digits;
+  digits.InitEmpty();
+  digits.AssignInt(number);
+  AppendChar(' ');
+  Append(digits);
+  digits.Release();
 }

@@ -1,0 +1,3 @@
+#include "scene3d/TextureTable.h"
+
+void TextureTable::ReleasePictureSlot(PictureBlock* block) {}
