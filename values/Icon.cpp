@@ -65,13 +65,7 @@ void Icon::SetEmpty() {
   InitEmpty();
 }
 
-void Icon::Assign(const Icon& other) {
-  if (block == other.block) return;
-  IconBlock* shared = other.block;
-  ++shared->count;
-  Release();
-  block = shared;
-}
+void Icon::Assign(const Icon& other) { AssignValue(*this, other); }
 
 void Icon::Unpack() { UnpackBlockPixels(block, IconPixelCount, IconSide); }
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "values/Memory.h"
+#include "values/RefBlock.h"
 #include "values/Stores.h"
 
 MapBlock DefaultMapBlock;
@@ -65,13 +66,7 @@ void Map::Release() {
   FreeMemory(own);
 }
 
-void Map::Assign(const Map& other) {
-  if (block == other.block) return;
-  MapBlock* shared = other.block;
-  ++shared->count;
-  Release();
-  block = shared;
-}
+void Map::Assign(const Map& other) { AssignValue(*this, other); }
 
 void Map::MakeUnique() {
   MapBlock* old = block;

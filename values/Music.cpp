@@ -33,10 +33,4 @@ void Music::SetEmpty() {
   InitEmpty();
 }
 
-void Music::Assign(const Music& other) {
-  if (block == other.block) return;
-  MusicBlock* shared = other.block;
-  ++shared->count;
-  Release();
-  block = shared;
-}
+void Music::Assign(const Music& other) { AssignValue(*this, other); }

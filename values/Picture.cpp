@@ -51,13 +51,7 @@ void Picture::SetEmpty() {
   InitEmpty();
 }
 
-void Picture::Assign(const Picture& other) {
-  if (block == other.block) return;
-  PictureBlock* shared = other.block;
-  ++shared->count;
-  Release();
-  block = shared;
-}
+void Picture::Assign(const Picture& other) { AssignValue(*this, other); }
 
 void Picture::Unpack() {
   UnpackBlockPixels(block, static_cast<int64_t>(block->width) * block->height, block->width);

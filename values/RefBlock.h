@@ -25,3 +25,14 @@ template <class Value>
 inline void ShareValue(Value& out, const std::type_identity_t<Value>& source) {
   ShareBlock(out, source.block);
 }
+
+// Make `target` share the block of `source`. The source's count rises before the target's own
+// block is released, so assigning a value to itself or to a sharer is harmless.
+template <class Value>
+inline void AssignValue(Value& target, const std::type_identity_t<Value>& source) {
+  if (target.block == source.block) return;
+  auto* shared = source.block;
+  ++shared->count;
+  target.Release();
+  target.block = shared;
+}

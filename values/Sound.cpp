@@ -61,10 +61,4 @@ void Sound::SetEmpty() {
   InitEmpty();
 }
 
-void Sound::Assign(const Sound& other) {
-  if (block == other.block) return;
-  SoundBlock* shared = other.block;
-  ++shared->count;
-  Release();
-  block = shared;
-}
+void Sound::Assign(const Sound& other) { AssignValue(*this, other); }

@@ -133,13 +133,7 @@ void Text::SetEmpty() {
   InitEmpty();
 }
 
-void Text::Assign(const Text& other) {
-  if (block == other.block) return;
-  TextBlock* shared = other.block;
-  ++shared->count;
-  Release();
-  block = shared;
-}
+void Text::Assign(const Text& other) { AssignValue(*this, other); }
 
 void Text::MakeUnique() {
   if (block->count > 1) ResizeUnique(*this, block->length);
