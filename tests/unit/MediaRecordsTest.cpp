@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "tests/unit/OutOfMemoryStop.h"
 #include "values/Memory.h"
 #include "values/Music.h"
 #include "values/PackCodec.h"
@@ -68,13 +69,6 @@ int32_t SpriteBlockSize(int32_t pictures) {
   return static_cast<int32_t>(offsetof(SpriteBlock, pictures) + pictures * sizeof(Picture));
 }
 
-// The out-of-memory stop shows a message box first; this hook closes it.
-HHOOK CloseBoxHook;
-
-LRESULT CALLBACK CloseActivatedBox(int code, WPARAM wParam, LPARAM lParam) {
-  if (code == HCBT_ACTIVATE) PostMessageA(reinterpret_cast<HWND>(wParam), WM_COMMAND, IDOK, 0);
-  return CallNextHookEx(CloseBoxHook, code, wParam, lParam);
-}
 
 }  // namespace
 
@@ -349,7 +343,7 @@ TEST(SpriteDeathTest, PicturesBeyondInt32StopOutOfMemory) {
   const Bytes entry = SpriteEntry(65536, 65536, 1, 1, 1, {});
   EXPECT_EXIT(
       {
-        CloseBoxHook = SetWindowsHookExA(WH_CBT, CloseActivatedBox, nullptr, GetCurrentThreadId());
+        WatchForOutOfMemoryBox();
         Sprite sprite;
         sprite.InitFromProgram(entry.data());
       },

@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "tests/unit/OutOfMemoryStop.h"
 #include "values/Memory.h"
 
 namespace {
@@ -307,45 +308,17 @@ TEST(MemoryStress, RandomTrafficKeepsContentsApartAndPoolsSound) {
   EXPECT_TRUE(CheckMemoryPools());
 }
 
-namespace {
-
-// In the child of a death test: closes the out-of-memory box once its texts are checked;
-// wrong texts end the child with exit code 1 instead of 253.
-HHOOK BoxHook;
-
-LRESULT CALLBACK CloseMessageBox(int code, WPARAM wParam, LPARAM lParam) {
-  HWND window = reinterpret_cast<HWND>(wParam);
-  char windowClass[16] = {};
-  if (code != HCBT_ACTIVATE || !GetClassNameA(window, windowClass, sizeof windowClass) ||
-      strcmp(windowClass, "#32770") != 0)  // the dialog class; other windows activate too
-    return CallNextHookEx(BoxHook, code, wParam, lParam);
-  char caption[100] = {}, message[200] = {};
-  GetWindowTextA(window, caption, sizeof caption);
-  GetDlgItemTextA(window, 0xFFFF, message, sizeof message);  // the box's text control
-  if (strcmp(caption, "Insufficient Memory") != 0 ||
-      strcmp(message, "Sorry, this program will be terminated due to the insufficient memory!") != 0) {
-    fprintf(stderr, "message box: [%s] [%s]\n", caption, message);
-    fflush(stderr);
-    ExitProcess(1);
-  }
-  PostMessageA(window, WM_COMMAND, IDOK, 0);
-  return CallNextHookEx(BoxHook, code, wParam, lParam);
-}
-
-void WatchForMessageBox() { BoxHook = SetWindowsHookExA(WH_CBT, CloseMessageBox, nullptr, GetCurrentThreadId()); }
-
-}  // namespace
 
 TEST(MemoryDeathTest, RequestsBeyondTheAddressSpaceStopWithAMessageAndCode253) {
   EXPECT_EXIT(
       {
-        WatchForMessageBox();
+        WatchForOutOfMemoryBox();
         AllocMemory(INT32_MAX);
       },
       testing::ExitedWithCode(253), "");
   EXPECT_EXIT(
       {
-        WatchForMessageBox();
+        WatchForOutOfMemoryBox();
         ReallocMemory(AllocMemory(5000), INT32_MAX - 100);
       },
       testing::ExitedWithCode(253), "");

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/unit/OutOfMemoryStop.h"
 #include "values/GrowableArray.h"
 #include "values/Memory.h"
 #include "values/Stores.h"
@@ -59,13 +60,6 @@ Growth GrowthOf(Append append) {
   return growth;
 }
 
-// The out-of-memory stop shows a message box first; this hook closes it.
-HHOOK CloseBoxHook;
-
-LRESULT CALLBACK CloseActivatedBox(int code, WPARAM wParam, LPARAM lParam) {
-  if (code == HCBT_ACTIVATE) PostMessageA(reinterpret_cast<HWND>(wParam), WM_COMMAND, IDOK, 0);
-  return CallNextHookEx(CloseBoxHook, code, wParam, lParam);
-}
 
 }  // namespace
 
@@ -228,7 +222,7 @@ TEST(GrowableArrayDeathTest, SizesBeyondInt32StopOutOfMemory) {
   for (const Case& c : cases) {
     EXPECT_EXIT(
         {
-          CloseBoxHook = SetWindowsHookExA(WH_CBT, CloseActivatedBox, nullptr, GetCurrentThreadId());
+          WatchForOutOfMemoryBox();
           c.grow();
         },
         testing::ExitedWithCode(253), "")

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "tests/unit/OutOfMemoryStop.h"
 #include "runtime/Language.h"
 #include "values/RefBlock.h"
 #include "values/Text.h"
@@ -200,17 +201,6 @@ TEST(TextSharing, SourceIndexSurvivesSharingAndNoOpsButNotChanges) {
 
 // ---- Construction and appending ----
 
-namespace {
-
-// The out-of-memory stop shows a message box first; this hook closes it.
-HHOOK CloseBoxHook;
-
-LRESULT CALLBACK CloseActivatedBox(int code, WPARAM wParam, LPARAM lParam) {
-  if (code == HCBT_ACTIVATE) PostMessageA(reinterpret_cast<HWND>(wParam), WM_COMMAND, IDOK, 0);
-  return CallNextHookEx(CloseBoxHook, code, wParam, lParam);
-}
-
-}  // namespace
 
 TEST(TextDeathTest, LengthsWhoseBlockOverflowsInt32StopOutOfMemory) {
   struct Case { const char* name; std::function<void(Text&)> grow; };
@@ -227,7 +217,7 @@ TEST(TextDeathTest, LengthsWhoseBlockOverflowsInt32StopOutOfMemory) {
   for (const Case& c : cases) {
     EXPECT_EXIT(
         {
-          CloseBoxHook = SetWindowsHookExA(WH_CBT, CloseActivatedBox, nullptr, GetCurrentThreadId());
+          WatchForOutOfMemoryBox();
           Text t;
           t.InitChars("ab", 2);
           c.grow(t);
