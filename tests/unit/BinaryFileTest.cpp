@@ -5,13 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/unit/TestFiles.h"
 #include "runtime/Startup.h"
 #include "values/Aliases.h"
 #include "values/BinaryFile.h"
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
 
 // Byte i of the test files; no short period, so a byte from the wrong place shows.
 uint8_t PatternByte(int64_t i) { return static_cast<uint8_t>(i * 131 + (i >> 9) + (i >> 17)); }
@@ -19,28 +18,6 @@ uint8_t PatternByte(int64_t i) { return static_cast<uint8_t>(i * 131 + (i >> 9) 
 Bytes Pattern(int64_t from, int64_t count) {
   Bytes bytes(static_cast<size_t>(count));
   for (int64_t i = 0; i < count; ++i) bytes[i] = PatternByte(from + i);
-  return bytes;
-}
-
-void WriteWholeFile(const std::string& path, const Bytes& bytes) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
-  DWORD written = 0;
-  WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-  CloseHandle(file);
-  ASSERT_EQ(written, bytes.size());
-}
-
-// Through a second handle, while the engine may hold the file open.
-Bytes ReadWholeFile(const std::string& path) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return {};
-  Bytes bytes(GetFileSize(file, nullptr));
-  DWORD got = 0;
-  if (!bytes.empty()) ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
-  CloseHandle(file);
-  bytes.resize(got);
   return bytes;
 }
 

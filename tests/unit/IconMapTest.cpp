@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/unit/TestFiles.h"
 #include "runtime/Palette.h"
 #include "values/BinaryFile.h"
 #include "values/Icon.h"
@@ -16,8 +17,6 @@
 #include "values/Stores.h"
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
 
 // Runtime palette indexes of colours an imported palette can hold exactly.
 constexpr uint8_t Red = 2, Yellow = 56, Green = 80, Blue = 134, White = 212, Black = 223;
@@ -28,27 +27,6 @@ std::string TempPath(const char* name) {
   char folder[MAX_PATH];
   GetTempPathA(sizeof folder, folder);
   return std::string(folder) + name;
-}
-
-void WriteWholeFile(const std::string& path, const Bytes& bytes) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
-  DWORD written = 0;
-  WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-  CloseHandle(file);
-  ASSERT_EQ(written, bytes.size());
-}
-
-Bytes ReadWholeFile(const std::string& path) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return {};
-  Bytes bytes(GetFileSize(file, nullptr));
-  DWORD got = 0;
-  if (!bytes.empty()) ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
-  CloseHandle(file);
-  bytes.resize(got);
-  return bytes;
 }
 
 // The engine's read file becomes `path`, read from `position` on.
