@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
+#include "bench/BenchClock.h"
 #include "values/Memory.h"
 
 namespace {
@@ -25,13 +26,6 @@ void CrtFree(void* block) { free(block); }
 const Allocator Engine = {EngineAlloc, EngineFree};
 const Allocator Crt = {CrtAlloc, CrtFree};
 
-double Seconds() {
-  LARGE_INTEGER count, frequency;
-  QueryPerformanceCounter(&count);
-  QueryPerformanceFrequency(&frequency);
-  return static_cast<double>(count.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
 void Touch(void* block) {
   *static_cast<volatile uint8_t*>(block) = 1;
   Sink = Sink + reinterpret_cast<uintptr_t>(block);
@@ -39,19 +33,19 @@ void Touch(void* block) {
 
 // Alloc/free pairs per second of one request size, freed at once.
 double PairsAtOnce(const Allocator& a, int32_t size, int32_t pairs) {
-  double start = Seconds();
+  double start = BenchSeconds();
   for (int32_t i = 0; i < pairs; ++i) {
     void* block = a.alloc(size);
     Touch(block);
     a.free(block);
   }
-  return pairs / (Seconds() - start);
+  return pairs / (BenchSeconds() - start);
 }
 
 // Pairs per second when 1000 blocks are taken before they are freed in the same order.
 double PairsInBatches(const Allocator& a, int32_t size, int32_t rounds) {
   static void* blocks[1000];
-  double start = Seconds();
+  double start = BenchSeconds();
   for (int32_t round = 0; round < rounds; ++round) {
     for (void*& block : blocks) {
       block = a.alloc(size);
@@ -59,7 +53,7 @@ double PairsInBatches(const Allocator& a, int32_t size, int32_t rounds) {
     }
     for (void* block : blocks) a.free(block);
   }
-  return 1000.0 * rounds / (Seconds() - start);
+  return 1000.0 * rounds / (BenchSeconds() - start);
 }
 
 // Pairs per second of a program-like mix: 4096 live blocks, each step replaces a random one
@@ -82,14 +76,14 @@ void PrepareMix() {
 double MixedPairs(const Allocator& a) {
   static void* live[4096];
   for (void*& block : live) block = a.alloc(16);
-  double start = Seconds();
+  double start = BenchSeconds();
   for (int32_t i = 0; i < MixSteps; ++i) {
     void*& block = live[MixSlots[i]];
     a.free(block);
     block = a.alloc(MixSizes[i]);
     Touch(block);
   }
-  double rate = MixSteps / (Seconds() - start);
+  double rate = MixSteps / (BenchSeconds() - start);
   for (void* block : live) a.free(block);
   return rate;
 }

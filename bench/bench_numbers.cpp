@@ -6,21 +6,13 @@
 #include <cstring>
 #include <random>
 
+#include "bench/BenchClock.h"
 #include "runtime/Fpu.h"
 #include "values/Memory.h"
 #include "values/NumberText.h"
 #include "values/Text.h"
 
 namespace {
-
-LARGE_INTEGER Frequency;
-
-double Seconds() {
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  volatile double seconds = static_cast<double>(now.QuadPart) / static_cast<double>(Frequency.QuadPart);
-  return seconds;
-}
 
 void Report(const char* name, double seconds, int64_t operations) {
   volatile double perSecond = static_cast<double>(operations) / seconds;
@@ -54,29 +46,29 @@ volatile double Sink;
 void Formatting() {
   Text out;
   out.InitEmpty();
-  double start = Seconds();
+  double start = BenchSeconds();
   for (int32_t round = 0; round < Rounds; ++round)
     for (int32_t i = 0; i < SampleCount; ++i) NumberToText(out, Samples[i]);
-  Report("NumberToText", Seconds() - start, int64_t{Rounds} * SampleCount);
+  Report("NumberToText", BenchSeconds() - start, int64_t{Rounds} * SampleCount);
   out.Release();
 
   char buffer[32];
-  start = Seconds();
+  start = BenchSeconds();
   for (int32_t round = 0; round < Rounds; ++round)
     for (int32_t i = 0; i < SampleCount; ++i) std::snprintf(buffer, sizeof buffer, "%.15g", Samples[i]);
-  Report("snprintf \"%.15g\"", Seconds() - start, int64_t{Rounds} * SampleCount);
+  Report("snprintf \"%.15g\"", BenchSeconds() - start, int64_t{Rounds} * SampleCount);
 }
 
 void Reading() {
-  double start = Seconds();
+  double start = BenchSeconds();
   for (int32_t round = 0; round < Rounds; ++round)
     for (int32_t i = 0; i < SampleCount; ++i) Sink = static_cast<double>(TextToNumber(SampleTexts[i]));
-  Report("TextToNumber", Seconds() - start, int64_t{Rounds} * SampleCount);
+  Report("TextToNumber", BenchSeconds() - start, int64_t{Rounds} * SampleCount);
 
-  start = Seconds();
+  start = BenchSeconds();
   for (int32_t round = 0; round < Rounds; ++round)
     for (int32_t i = 0; i < SampleCount; ++i) Sink = std::strtod(SampleTexts[i], nullptr);
-  Report("strtod", Seconds() - start, int64_t{Rounds} * SampleCount);
+  Report("strtod", BenchSeconds() - start, int64_t{Rounds} * SampleCount);
 }
 
 }  // namespace
@@ -85,7 +77,6 @@ int main() {
   if (!InitMemory()) return 253;
   InitTextGlobals();
   SetFpuExtendedPrecision();
-  QueryPerformanceFrequency(&Frequency);
   MakeSamples();
   Formatting();
   Reading();

@@ -3,20 +3,12 @@
 
 #include <cstdio>
 
+#include "bench/BenchClock.h"
 #include "values/Memory.h"
 #include "values/RefBlock.h"
 #include "values/Text.h"
 
 namespace {
-
-LARGE_INTEGER Frequency;
-
-double Seconds() {
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  volatile double seconds = static_cast<double>(now.QuadPart) / static_cast<double>(Frequency.QuadPart);
-  return seconds;
-}
 
 void Report(const char* name, double seconds, int64_t operations) {
   volatile double nanoseconds = seconds * 1e9 / static_cast<double>(operations);
@@ -27,25 +19,25 @@ constexpr int32_t AppendCount = 100000;
 constexpr int32_t ConcatCount = 100000;
 
 void AppendBytesOneByOne() {
-  double start = Seconds();
+  double start = BenchSeconds();
   Text t;
   t.InitEmpty();
   for (int32_t i = 0; i < AppendCount; ++i) t.AppendChar(static_cast<char>('a' + i % 26));
-  double elapsed = Seconds() - start;
+  double elapsed = BenchSeconds() - start;
   t.Release();
   Report("AppendChar, 1e5 bytes into one text", elapsed, AppendCount);
 }
 
 void AppendToShortTexts() {
   constexpr int32_t textLength = 64;
-  double start = Seconds();
+  double start = BenchSeconds();
   for (int32_t round = 0; round < AppendCount / textLength; ++round) {
     Text t;
     t.InitEmpty();
     for (int32_t i = 0; i < textLength; ++i) t.AppendChar('x');
     t.Release();
   }
-  Report("AppendChar, texts of 64 bytes", Seconds() - start, AppendCount);
+  Report("AppendChar, texts of 64 bytes", BenchSeconds() - start, AppendCount);
 }
 
 void Concatenations() {
@@ -53,23 +45,23 @@ void Concatenations() {
   word.InitChars("Player", -1);
   line.InitChars("The quick brown fox jumps over the lazy dog", -1);
 
-  double start = Seconds();
+  double start = BenchSeconds();
   for (int32_t i = 0; i < ConcatCount; ++i) {
     Text joined;
     joined.InitConcat(word, line);
     joined.Release();
   }
-  Report("InitConcat of 6 + 43 bytes", Seconds() - start, ConcatCount);
+  Report("InitConcat of 6 + 43 bytes", BenchSeconds() - start, ConcatCount);
 
-  start = Seconds();
+  start = BenchSeconds();
   for (int32_t i = 0; i < ConcatCount; ++i) {
     Text joined;
     joined.InitConcatChar(word, ' ');
     joined.Release();
   }
-  Report("InitConcatChar of 6 + 1 bytes", Seconds() - start, ConcatCount);
+  Report("InitConcatChar of 6 + 1 bytes", BenchSeconds() - start, ConcatCount);
 
-  start = Seconds();
+  start = BenchSeconds();
   Text growing;
   growing.InitEmpty();
   for (int32_t i = 0; i < ConcatCount; ++i) {
@@ -80,16 +72,16 @@ void Concatenations() {
     if (growing.block->length > 4000) growing.SetEmpty();
   }
   growing.Release();
-  Report("InitConcat onto a growing text (to 4 KB)", Seconds() - start, ConcatCount);
+  Report("InitConcat onto a growing text (to 4 KB)", BenchSeconds() - start, ConcatCount);
 
-  start = Seconds();
+  start = BenchSeconds();
   for (int32_t i = 0; i < ConcatCount; ++i) {
     Text copy;
     ShareValue(copy, line);
     copy.SetChar(0, 't');
     copy.Release();
   }
-  Report("share, then change one byte (copy-on-write)", Seconds() - start, ConcatCount);
+  Report("share, then change one byte (copy-on-write)", BenchSeconds() - start, ConcatCount);
 
   word.Release();
   line.Release();
@@ -100,7 +92,6 @@ void Concatenations() {
 int main() {
   if (!InitMemory()) return 253;
   InitTextGlobals();
-  QueryPerformanceFrequency(&Frequency);
   AppendBytesOneByOne();
   AppendToShortTexts();
   Concatenations();
