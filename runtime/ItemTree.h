@@ -1,21 +1,11 @@
 #pragma once
 #include <cstdint>
 
+#include "runtime/ElementCodes.h"
 #include "runtime/ProgramFormat.h"
 
 // The runtime records of the three item trees: parents and subtree sizes from the item flags,
 // the list variables of GLOBAL and LOCAL, and the end-relative addresses of locals in a frame.
-
-// Element codes of the trees' own structure (the variable codes are in VariableCodes.h).
-constexpr int32_t CodeMinusSign = 10;       // "-" inside a literal
-constexpr int32_t CodeDigit0 = 17;          // digits 0..9 are 17..26
-constexpr int32_t CodeDigit9 = 26;
-constexpr int32_t CodeDecimalPoint = 27;
-constexpr int32_t CodeExponentMark = 28;
-constexpr int32_t CodeList = 56;
-constexpr int32_t CodeListSize = 255;
-constexpr int32_t CodeListIndex = 256;
-constexpr int32_t CodeListAuto = 257;
 
 constexpr int32_t MaxListSize = 2147483647;
 

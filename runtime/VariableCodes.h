@@ -1,17 +1,9 @@
 #pragma once
 #include <cstdint>
 
-// Element codes of the variable items and the store that holds each kind of variable.
+#include "runtime/ElementCodes.h"
 
-constexpr int32_t CodeReal = 43;         // number variable
-constexpr int32_t CodePicture = 44;      // icon variable
-constexpr int32_t CodeSound = 45;
-constexpr int32_t CodeMusic = 46;
-constexpr int32_t CodeMap = 48;
-constexpr int32_t CodeSprite = 49;
-constexpr int32_t CodeText = 51;
-constexpr int32_t CodeLogic = 63;
-constexpr int32_t CodeBackground = 246;  // picture variable
+// The store that holds each kind of variable.
 
 // The stores of a call frame, in the order of the compiler's per-store depth counters; the list
 // store comes last.

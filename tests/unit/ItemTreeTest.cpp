@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "runtime/ElementCodes.h"
 #include "runtime/ItemTree.h"
 #include "runtime/VariableCodes.h"
 #include "values/Stores.h"
@@ -13,14 +14,6 @@
 
 namespace {
 
-constexpr int32_t CodeNum = 16;
-constexpr int32_t CodeFunction = 47;
-constexpr int32_t CodeIparam = 53;
-constexpr int32_t CodeOparam = 54;
-constexpr int32_t CodeCommandLine = 244;
-constexpr int32_t CodeReturnCode = 245;
-constexpr int32_t CodeSpriteX = 250;
-constexpr int32_t CodeSpriteY = 251;
 constexpr int32_t Disabled = 0x10;
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double Inf = std::numeric_limits<double>::infinity();

@@ -1,6 +1,5 @@
 #include "tools/kalprog/ExplicitSource.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -37,18 +36,6 @@ int32_t DefaultImport(const ProgramImage& image, int32_t code) {
   for (size_t i = 0; i < image.imports.size(); i++)
     if (image.imports[i] == element->name) return static_cast<int32_t>(i);
   return -1;
-}
-
-void PrintHex(const std::vector<uint8_t>& bytes, const std::string& prefix, std::string& out) {
-  static const char digits[] = "0123456789abcdef";
-  for (size_t at = 0; at < bytes.size(); at += 32) {
-    out += prefix;
-    for (size_t i = at; i < bytes.size() && i < at + 32; i++) {
-      out += digits[bytes[i] >> 4];
-      out += digits[bytes[i] & 15];
-    }
-    out += '\n';
-  }
 }
 
 void PrintItems(const ProgramImage& image, int32_t tree, std::string& out) {
@@ -94,7 +81,7 @@ std::string PrintExplicit(const ProgramImage& image) {
   std::string out = ".explicit\n";
   out += ".header magic=" + std::string(image.scrambled ? "REL" : "KAL") + " version=" + std::to_string(image.version) +
          " count=" + std::to_string(image.entryCount) + "\n";
-  PrintHex(image.gap, ".gap ", out);
+  AppendHexLines(image.gap, ".gap ", out);
   for (int32_t k = 0; k < ProgramSectionCount; k++) {
     const SectionData& section = image.sections[k];
     out += ".section " + SectionLabel(k);
@@ -110,7 +97,7 @@ std::string PrintExplicit(const ProgramImage& image) {
     if (section.raw && IsTyped(k)) out += " raw";
     out += '\n';
     if (section.raw) {
-      PrintHex(section.bytes, "  ", out);
+      AppendHexLines(section.bytes, "  ", out);
       continue;
     }
     switch (k) {
@@ -135,7 +122,7 @@ std::string PrintExplicit(const ProgramImage& image) {
       default: break;
     }
   }
-  PrintHex(image.trailing, ".trailing ", out);
+  AppendHexLines(image.trailing, ".trailing ", out);
   return out;
 }
 
@@ -166,13 +153,7 @@ bool ExplicitReader::ReadHex(const SourceLine& line, size_t token, std::vector<u
     return Fail(line.number, "one word of hex digits expected");
   const std::string& hex = line.tokens[token].word;
   if (hex.size() % 2) return Fail(line.number, "odd number of hex digits");
-  for (size_t i = 0; i < hex.size(); i += 2) {
-    int64_t value = 0;
-    if (!std::isxdigit(static_cast<unsigned char>(hex[i])) || !std::isxdigit(static_cast<unsigned char>(hex[i + 1])) ||
-        !ParseInteger("0x" + hex.substr(i, 2), value))
-      return Fail(line.number, "hex digits expected");
-    bytes.push_back(static_cast<uint8_t>(value));
-  }
+  if (!ParseHexBytes(hex, bytes)) return Fail(line.number, "hex digits expected");
   return true;
 }
 

@@ -1,14 +1,10 @@
 #include <cstring>
 
 #include "runtime/TextScramble.h"
+#include "tools/kalprog/LittleEndian.h"
 #include "tools/kalprog/ProgramImage.h"
 
 namespace {
-
-int32_t GetInt(const uint8_t* p) {
-  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                              static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
-}
 
 // Parsers of the typed sections: true when the bytes hold exactly `count` entries.
 bool ReadImports(const uint8_t* p, int64_t size, int32_t count, std::vector<std::string>& out) {
@@ -26,7 +22,7 @@ bool ReadItems(const uint8_t* p, int64_t size, int32_t count, std::vector<Progra
   for (int32_t i = 0; i < count; i++) {
     ProgramItem item;
     int32_t* fields = &item.flags;
-    for (int f = 0; f < 8; f++) fields[f] = GetInt(p + 32 * i + 4 * f);
+    for (int f = 0; f < 8; f++) fields[f] = GetInt32(p + 32 * i + 4 * f);
     out.push_back(item);
   }
   return true;
@@ -34,11 +30,7 @@ bool ReadItems(const uint8_t* p, int64_t size, int32_t count, std::vector<Progra
 
 bool ReadReals(const uint8_t* p, int64_t size, int32_t count, std::vector<uint64_t>& out) {
   if (count < 0 || size != static_cast<int64_t>(count) * 8) return false;
-  for (int32_t i = 0; i < count; i++) {
-    uint64_t bits = 0;
-    for (int b = 0; b < 8; b++) bits |= static_cast<uint64_t>(p[8 * i + b]) << (8 * b);
-    out.push_back(bits);
-  }
+  for (int32_t i = 0; i < count; i++) out.push_back(GetUint64(p + 8 * i));
   return true;
 }
 
@@ -49,12 +41,12 @@ bool ReadTexts(const uint8_t* p, int64_t size, int32_t count, int32_t blocks, bo
   for (int32_t b = 0; b < blocks; b++) {
     if (at + 8 > size) return false;
     TextLanguageBlock block;
-    block.languageId = GetInt(p + at);
-    block.codePage = GetInt(p + at + 4);
+    block.languageId = GetInt32(p + at);
+    block.codePage = GetInt32(p + at + 4);
     at += 8;
     for (int32_t i = 0; i < count; i++) {
       if (at + 4 > size) return false;
-      int64_t length = GetInt(p + at);
+      int64_t length = GetInt32(p + at);
       if (length < 0 || at + 4 + length > size) return false;
       std::string s(reinterpret_cast<const char*>(p + at + 4), static_cast<size_t>(length));
       if (scrambled) UnscrambleTextBytes(reinterpret_cast<uint8_t*>(s.data()), length);
@@ -82,9 +74,9 @@ bool ReadProgramBlock(const std::vector<uint8_t>& block, ProgramImage& image, st
     error = "not a program block (no \"KAL\" or \"REL\" magic)";
     return false;
   }
-  image.version = GetInt(p + 4);
-  int64_t offset = GetInt(p + 8);
-  image.entryCount = GetInt(p + 12);
+  image.version = GetInt32(p + 4);
+  int64_t offset = GetInt32(p + 8);
+  image.entryCount = GetInt32(p + 12);
   if (offset < ProgramDataOffset || offset > total) {
     error = "data offset " + std::to_string(offset) + " lies outside the block";
     return false;
@@ -93,10 +85,10 @@ bool ReadProgramBlock(const std::vector<uint8_t>& block, ProgramImage& image, st
   for (int32_t k = 0; k < ProgramSectionCount; k++) {
     const uint8_t* entry = p + ProgramHeaderSize + k * SectionEntrySize;
     SectionData& section = image.sections[k];
-    int64_t size = GetInt(entry);
-    section.count = GetInt(entry + 4);
+    int64_t size = GetInt32(entry);
+    section.count = GetInt32(entry + 4);
     std::memcpy(section.name, entry + 8, 8);
-    for (int i = 0; i < 4; i++) section.extra[i] = GetInt(entry + 16 + 4 * i);
+    for (int i = 0; i < 4; i++) section.extra[i] = GetInt32(entry + 16 + 4 * i);
     if (size < 0 || offset + size > total) {
       std::string name(ProgramSectionNames[k]);
       error = "section " + name.erase(name.find_last_not_of(' ') + 1) + " runs past the end of the block";

@@ -1,17 +1,13 @@
 #include <cstring>
 
 #include "runtime/TextScramble.h"
+#include "tools/kalprog/LittleEndian.h"
 #include "tools/kalprog/ProgramImage.h"
 
 namespace {
 
-void PutInt(std::vector<uint8_t>& out, int32_t value) {
-  uint32_t v = static_cast<uint32_t>(value);
-  for (int i = 0; i < 4; i++) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
 void PutString(std::vector<uint8_t>& out, const std::string& s, bool scrambled) {
-  PutInt(out, static_cast<int32_t>(s.size()));
+  PutInt32(out, static_cast<int32_t>(s.size()));
   size_t at = out.size();
   out.insert(out.end(), s.begin(), s.end());
   if (scrambled) ScrambleTextBytes(out.data() + at, static_cast<int64_t>(s.size()));
@@ -33,17 +29,16 @@ std::vector<uint8_t> SectionBytes(const ProgramImage& image, int32_t k) {
     case SectionProgram:
       for (const ProgramItem& item : image.trees[k - SectionGlobal]) {
         const int32_t* fields = &item.flags;
-        for (int i = 0; i < 8; i++) PutInt(out, fields[i]);
+        for (int i = 0; i < 8; i++) PutInt32(out, fields[i]);
       }
       break;
     case SectionReal:
-      for (uint64_t bits : image.reals)
-        for (int i = 0; i < 8; i++) out.push_back(static_cast<uint8_t>(bits >> (8 * i)));
+      for (uint64_t bits : image.reals) PutUint64(out, bits);
       break;
     case SectionText:
       for (const TextLanguageBlock& block : image.texts) {
-        PutInt(out, block.languageId);
-        PutInt(out, block.codePage);
+        PutInt32(out, block.languageId);
+        PutInt32(out, block.codePage);
         for (const std::string& s : block.strings) PutString(out, s, image.scrambled);
       }
       break;
@@ -96,15 +91,15 @@ std::vector<uint8_t> WriteProgramBlock(const ProgramImage& image) {
   out.reserve(total);
   const char* magic = image.scrambled ? "REL\x01" : "KAL\x01";
   out.insert(out.end(), magic, magic + 4);
-  PutInt(out, image.version);
-  PutInt(out, ProgramDataOffset + static_cast<int32_t>(image.gap.size()));
-  PutInt(out, image.entryCount);
+  PutInt32(out, image.version);
+  PutInt32(out, ProgramDataOffset + static_cast<int32_t>(image.gap.size()));
+  PutInt32(out, image.entryCount);
   for (int32_t k = 0; k < ProgramSectionCount; k++) {
     const SectionData& section = image.sections[k];
-    PutInt(out, static_cast<int32_t>(data[k].size()));
-    PutInt(out, section.count);
+    PutInt32(out, static_cast<int32_t>(data[k].size()));
+    PutInt32(out, section.count);
     out.insert(out.end(), section.name, section.name + 8);
-    for (int32_t word : section.extra) PutInt(out, word);
+    for (int32_t word : section.extra) PutInt32(out, word);
   }
   out.insert(out.end(), image.gap.begin(), image.gap.end());
   for (const std::vector<uint8_t>& bytes : data) out.insert(out.end(), bytes.begin(), bytes.end());

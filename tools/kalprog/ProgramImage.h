@@ -22,7 +22,8 @@ struct SectionData {
   char name[8] = {};
   int32_t extra[4] = {};
   // Held as bytes: sections whose entries the tool does not read (CLASS, STRUC, the media
-  // sections, PALETTE), and any section whose bytes do not parse as its entries.
+  // sections, PALETTE; media entries are read and written as bytes in MediaSections.h), and
+  // any section whose bytes do not parse as its entries.
   bool raw = false;
   std::vector<uint8_t> bytes;
 };

@@ -2,21 +2,15 @@
 
 #include <cstdio>
 
+#include "runtime/ElementCodes.h"
 #include "runtime/ElementTable.h"
 #include "tools/kalprog/ItemScope.h"
 #include "tools/kalprog/LanguageNames.h"
+#include "tools/kalprog/MediaSource.h"
 #include "tools/kalprog/SourceText.h"
 #include "tools/kalprog/SourceValues.h"
 
 namespace {
-
-constexpr int32_t CodeFunction = 47;
-constexpr int32_t CodeNum = 16;
-constexpr int32_t CodeTextConst = 64;
-constexpr int32_t CodeComment = 402;
-constexpr int32_t CodeListSize = 255;
-constexpr int32_t CodeListIndex = 256;
-constexpr int32_t CodeListAuto = 257;
 
 // The character of a digit element inside a number literal, 0 for other codes.
 char LiteralChar(int32_t code) {
@@ -26,7 +20,7 @@ char LiteralChar(int32_t code) {
 
 class ReadablePrinter {
  public:
-  explicit ReadablePrinter(const ProgramImage& image);
+  ReadablePrinter(const ProgramImage& image, MediaConstants media);
   std::string Print();
 
  private:
@@ -35,6 +29,7 @@ class ReadablePrinter {
   std::string TextLiteral(int32_t index) const;
   std::string NameToken(int32_t index) const;
   std::string Attributes(const ProgramItem& item) const;
+  std::string StoreIndex(int32_t section, int32_t index) const;
   bool DigitLiteral(int32_t tree, int32_t i, std::string& literal) const;
   std::string RealValue(const ProgramItem& item) const;
   std::string ReferenceToken(int32_t i, int32_t definition) const;
@@ -45,6 +40,7 @@ class ReadablePrinter {
   void PrintChildren(int32_t tree, int32_t i, int indent, int32_t definition);
 
   const ProgramImage& image_;
+  const MediaConstants media_;
   TreeShape shapes_[TreeCount];
   std::vector<std::vector<int32_t>> children_[TreeCount];
   std::vector<int32_t> roots_[TreeCount];
@@ -52,7 +48,8 @@ class ReadablePrinter {
   std::string out_;
 };
 
-ReadablePrinter::ReadablePrinter(const ProgramImage& image) : image_(image) {
+ReadablePrinter::ReadablePrinter(const ProgramImage& image, MediaConstants media)
+    : image_(image), media_(std::move(media)) {
   for (int32_t t = 0; t < TreeCount; t++) {
     shapes_[t] = ComputeTreeShape(image.trees[t]);
     children_[t].resize(image.trees[t].size());
@@ -101,7 +98,7 @@ std::string ReadablePrinter::NameToken(int32_t index) const {
 
 std::string ReadablePrinter::Attributes(const ProgramItem& item) const {
   std::string text;
-  if (item.iconIndex != -1) text += " icon=" + std::to_string(item.iconIndex);
+  if (item.iconIndex != -1) text += " icon=" + StoreIndex(SectionPicture, item.iconIndex);
   if (item.flags & ~(ItemHasChildren | ItemHasNextSibling)) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, " flags=0x%x",
@@ -109,6 +106,12 @@ std::string ReadablePrinter::Attributes(const ProgramItem& item) const {
     text += buffer;
   }
   return text;
+}
+
+// A media entry by the name the printed form gives it, other indexes as numbers.
+std::string ReadablePrinter::StoreIndex(int32_t section, int32_t index) const {
+  if (MediaKind(section) && index >= 0 && index < media_.Count(section)) return MediaName(section, index);
+  return std::to_string(index);
 }
 
 // The children of a num or list_size item as a literal, when they are plain digit items.
@@ -223,7 +226,7 @@ void ReadablePrinter::PrintDeclaration(int32_t tree, int32_t i, int indent) {
         line += " = " + TextLiteral(item.dataIndex);
         dataShown = true;
       } else if (section != SectionReal && section != SectionBool && section != SectionText) {
-        if (item.dataIndex != 0) line += " = " + std::to_string(item.dataIndex);
+        if (item.dataIndex != 0) line += " = " + StoreIndex(section, item.dataIndex);
         dataShown = true;
       }
     }
@@ -271,6 +274,8 @@ std::string ReadablePrinter::Print() {
   out_ += "\n";
   if (image_.scrambled) out_ += ".scramble\n";
   out_ += "\n";
+  const std::string media = PrintMediaSource(media_);
+  if (!media.empty()) out_ += media + "\n";
   for (int32_t i : roots_[TreeGlobal]) PrintGlobal(i, 0);
   return out_;
 }
@@ -281,6 +286,8 @@ bool PrintReadable(const ProgramImage& image, std::string& text) {
   for (int32_t k : {SectionImport, SectionGlobal, SectionLocal, SectionProgram, SectionReal, SectionText, SectionBool})
     if (image.sections[k].raw) return false;
   if (image.texts.empty()) return false;
-  text = ReadablePrinter(image).Print();
+  MediaConstants media;
+  if (!ReadMediaSections(image, media)) return false;
+  text = ReadablePrinter(image, std::move(media)).Print();
   return true;
 }

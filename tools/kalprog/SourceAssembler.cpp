@@ -1,25 +1,20 @@
 #include "tools/kalprog/SourceAssembler.h"
 
 #include <cstring>
+#include <filesystem>
 #include <map>
 
+#include "runtime/ElementCodes.h"
 #include "runtime/ElementTable.h"
 #include "runtime/PaletteColours.h"
 #include "tools/kalprog/ExplicitSource.h"
 #include "tools/kalprog/ItemScope.h"
 #include "tools/kalprog/LanguageNames.h"
+#include "tools/kalprog/MediaSource.h"
 #include "tools/kalprog/SourceText.h"
 #include "tools/kalprog/SourceValues.h"
 
 namespace {
-
-constexpr int32_t CodeFunction = 47;
-constexpr int32_t CodeNum = 16;
-constexpr int32_t CodeTextConst = 64;
-constexpr int32_t CodeComment = 402;
-constexpr int32_t CodeListSize = 255;
-constexpr int32_t CodeListIndex = 256;
-constexpr int32_t CodeListAuto = 257;
 
 // One string per language block, bytes in the block's code page.
 struct TextValue {
@@ -60,7 +55,8 @@ struct FunctionSource {
 
 class Assembler {
  public:
-  explicit Assembler(bool scramble) : scramble_(scramble) {}
+  // `folder`: where relative file names of the source start.
+  Assembler(bool scramble, const std::string& folder) : scramble_(scramble), media_(folder) {}
 
   bool Run(const std::vector<SourceLine>& lines, ProgramImage& image);
   int errorLine = 0;
@@ -76,6 +72,8 @@ class Assembler {
   }
 
   bool ReadDirective(const SourceLine& line);
+  bool ReadMedia(const std::vector<SourceLine>& lines);
+  bool ReadStoreIndex(const SourceLine& line, const std::string& word, int32_t section, int32_t& index);
   bool ReadLanguages(const SourceLine& line);
   int32_t LanguageBlockOfTag(const std::string& tag, int line);
   // How the first token of a text may be written besides "text" and tag:"text".
@@ -98,6 +96,7 @@ class Assembler {
   bool ResolveReferences(ProgramImage& image);
 
   bool scramble_;
+  MediaSource media_;
   std::vector<TextLanguageBlock> blocks_;
   std::vector<Node> globals_;
   std::vector<FunctionSource> functions_;
@@ -144,6 +143,35 @@ bool Assembler::ReadDirective(const SourceLine& line) {
   }
   if (word == ".explicit") return Fail(line.number, ".explicit must be the first line");
   return Fail(line.number, "unknown directive " + word);
+}
+
+// Icons first, so that map cells and variables may name the media of any line.
+bool Assembler::ReadMedia(const std::vector<SourceLine>& lines) {
+  for (bool icons : {true, false}) {
+    for (const SourceLine& line : lines) {
+      const SourceToken& first = line.tokens[0];
+      if (first.kind != SourceToken::Word || !MediaSource::IsMediaDirective(first.word) ||
+          (first.word == ".icon") != icons)
+        continue;
+      if (!media_.Read(line)) return Fail(media_.errorLine, media_.error);
+    }
+  }
+  return true;
+}
+
+// A store index of a section: a number, or the name of a media entry.
+bool Assembler::ReadStoreIndex(const SourceLine& line, const std::string& word, int32_t section, int32_t& index) {
+  int64_t number = 0;
+  if (ParseInteger(word, number) && number >= INT32_MIN && number <= INT32_MAX) {
+    index = static_cast<int32_t>(number);
+    return true;
+  }
+  if (const char* kind = MediaKind(section)) {
+    index = media_.Find(section, word);
+    if (index >= 0) return true;
+    if (IsPlainName(word)) return Fail(line.number, std::string("no ") + kind + " named '" + word + "'");
+  }
+  return Fail(line.number, "store index expected, not '" + word + "'");
 }
 
 int32_t Assembler::LanguageBlockOfTag(const std::string& tag, int line) {
@@ -213,9 +241,11 @@ bool Assembler::ReadAttribute(const SourceLine& line, size_t& pos, Node& node) {
   std::string key = token.word.substr(0, equals);
   std::string value = token.word.substr(equals + 1);
   int64_t number = 0;
-  if (key == "icon" || key == "flags") {
+  if (key == "icon" && media_.Find(SectionPicture, value) >= 0) {
+    node.icon = media_.Find(SectionPicture, value);
+  } else if (key == "icon" || key == "flags") {
     if (!ParseInteger(value, number) || number < INT32_MIN || number > UINT32_MAX)
-      return Fail(line.number, key + "= needs an integer");
+      return Fail(line.number, key == "icon" ? "icon= needs an integer or an icon's name" : "flags= needs an integer");
     if (key == "icon") node.icon = static_cast<int32_t>(number);
     else node.flagBits = static_cast<int32_t>(static_cast<uint32_t>(number)) & ~(ItemHasChildren | ItemHasNextSibling);
   } else if (key == "data") {
@@ -287,13 +317,10 @@ bool Assembler::ReadDeclarationValue(const SourceLine& line, size_t& pos, Node& 
     return true;
   }
   if (node.code == CodeListSize) return MakeNumberLiteral(line, token.word, node);
-  int64_t index = 0;
   if (section >= 0) {
-    if (!ParseInteger(token.word, index) || index < INT32_MIN || index > INT32_MAX)
-      return Fail(line.number, "store index expected, not '" + token.word + "'");
+    if (!ReadStoreIndex(line, token.word, section, node.dataIndex)) return false;
     node.data = DataKind::Explicit;
     node.dataSection = section;
-    node.dataIndex = static_cast<int32_t>(index);
     return true;
   }
   const ElementInfo* element = FindElementByCode(node.code);
@@ -572,10 +599,12 @@ bool Assembler::Run(const std::vector<SourceLine>& lines, ProgramImage& image) {
     if (line.tokens[0].kind == SourceToken::Word && line.tokens[0].word == ".languages" && !ReadLanguages(line))
       return false;
   if (blocks_.empty()) blocks_.push_back({9, 1252, {}});  // English
+  if (!ReadMedia(lines)) return false;
   for (const SourceLine& line : lines) {
     const SourceToken& first = line.tokens[0];
     if (first.kind == SourceToken::Word && !first.word.empty() && first.word[0] == '.') {
-      if (first.word != ".languages" && !ReadDirective(line)) return false;
+      bool readBefore = first.word == ".languages" || MediaSource::IsMediaDirective(first.word);
+      if (!readBefore && !ReadDirective(line)) return false;
       continue;
     }
     Node node;
@@ -651,6 +680,7 @@ bool Assembler::Run(const std::vector<SourceLine>& lines, ProgramImage& image) {
   SectionData& palette = image.sections[SectionPalette];
   for (const PaletteRgb& colour : colours) palette.bytes.insert(palette.bytes.end(), {colour.blue, colour.green, colour.red, 0});
   palette.count = PaletteColourCount;
+  media_.WriteSections(image);
   for (int32_t k = 0; k < ProgramSectionCount; k++) image.sections[k].count = ContentCount(image, k);
   image.sections[SectionText].extra[TextLanguageCountWord] = static_cast<int32_t>(image.texts.size());
   return true;
@@ -668,7 +698,7 @@ bool AssembleSource(const std::string& text, const std::string& fileName, bool s
     ok = AssembleExplicit(lines, image, errorLine, message);
     if (ok && scramble) image.scrambled = true;
   } else if (ok) {
-    Assembler assembler(scramble);
+    Assembler assembler(scramble, std::filesystem::path(fileName).parent_path().string());
     ok = assembler.Run(lines, image);
     errorLine = assembler.errorLine;
     message = assembler.error;

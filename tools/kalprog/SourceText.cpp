@@ -1,5 +1,6 @@
 #include "tools/kalprog/SourceText.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "tools/kalprog/CodePages.h"
@@ -26,18 +27,16 @@ void AppendUtf8(uint32_t c, std::string& out) {
   } else if (c < 0x800) {
     out += static_cast<char>(0xC0 | c >> 6);
     out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
+  } else if (c < 0x10000) {
     out += static_cast<char>(0xE0 | c >> 12);
     out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
     out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | c >> 18);
+    out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
   }
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r'; }
@@ -82,8 +81,8 @@ bool TokenizeLine(const std::string& line, size_t at, std::vector<SourceToken>& 
             case 'r': token.units += U'\r'; break;
             case 't': token.units += U'\t'; break;
             case 'x': {
-              int high = at < line.size() ? HexDigit(line[at]) : -1;
-              int low = at + 1 < line.size() ? HexDigit(line[at + 1]) : -1;
+              int high = at < line.size() ? HexDigitValue(line[at]) : -1;
+              int low = at + 1 < line.size() ? HexDigitValue(line[at + 1]) : -1;
               if (high < 0 || low < 0) {
                 error = "\\x needs two hex digits";
                 return false;
@@ -116,6 +115,44 @@ bool TokenizeLine(const std::string& line, size_t at, std::vector<SourceToken>& 
 }
 
 }  // namespace
+
+int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string HexBytes(const uint8_t* bytes, size_t count) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(2 * count);
+  for (size_t i = 0; i < count; i++) {
+    out += digits[bytes[i] >> 4];
+    out += digits[bytes[i] & 15];
+  }
+  return out;
+}
+
+void AppendHexLines(const std::vector<uint8_t>& bytes, const std::string& prefix, std::string& out) {
+  for (size_t at = 0; at < bytes.size(); at += 32)
+    out += prefix + HexBytes(bytes.data() + at, std::min<size_t>(32, bytes.size() - at)) + "\n";
+}
+
+bool ParseHexBytes(const std::string& word, std::vector<uint8_t>& bytes) {
+  if (word.size() % 2) return false;
+  const size_t start = bytes.size();
+  for (size_t i = 0; i < word.size(); i += 2) {
+    const int high = HexDigitValue(word[i]);
+    const int low = HexDigitValue(word[i + 1]);
+    if (high < 0 || low < 0) {
+      bytes.resize(start);
+      return false;
+    }
+    bytes.push_back(static_cast<uint8_t>(high << 4 | low));
+  }
+  return true;
+}
 
 bool ParseSourceLines(const std::string& text, std::vector<SourceLine>& lines, int& errorLine, std::string& error) {
   struct Open {
@@ -181,6 +218,15 @@ bool EncodeUnits(const std::u32string& units, int32_t codePage, std::string& byt
     bytes += static_cast<char>(byte);
   }
   return true;
+}
+
+std::string UnitsToUtf8(const std::u32string& units) {
+  std::string out;
+  for (char32_t u : units) {
+    if (u >= RawByteUnit) out += static_cast<char>(u - RawByteUnit);
+    else AppendUtf8(u, out);
+  }
+  return out;
 }
 
 std::string QuoteText(const std::string& bytes, int32_t codePage) {

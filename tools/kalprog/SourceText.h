@@ -1,5 +1,5 @@
 #pragma once
-// Lines and tokens of the text form, and the quoting of program texts.
+// Lines and tokens of the text form, the quoting of program texts, and bytes as hex digits.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,6 +26,22 @@ bool ParseSourceLines(const std::string& text, std::vector<SourceLine>& lines, i
 
 // The bytes of a string in a code page; false with a message when a character has no byte.
 bool EncodeUnits(const std::u32string& units, int32_t codePage, std::string& bytes, std::string& error);
+
+// The value of a hex digit, -1 for any other character.
+int HexDigitValue(char c);
+
+// Bytes as hex digits, two per byte, lower case.
+std::string HexBytes(const uint8_t* bytes, size_t count);
+
+// Appends lines of at most 32 bytes in hex, each after `prefix`.
+void AppendHexLines(const std::vector<uint8_t>& bytes, const std::string& prefix, std::string& out);
+
+// Appends the bytes of a word of hex digits; false when its length is odd or a character is no
+// hex digit (nothing appended then).
+bool ParseHexBytes(const std::string& word, std::vector<uint8_t>& bytes);
+
+// The characters of a string as UTF-8, a \xHH byte as it stands (file names of the host).
+std::string UnitsToUtf8(const std::u32string& units);
 
 // A program text as a quoted string: characters of the code page as UTF-8, escapes otherwise.
 std::string QuoteText(const std::string& bytes, int32_t codePage);
