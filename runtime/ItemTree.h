@@ -39,6 +39,13 @@ void BuildItemInfo(const ProgramItem* items, ItemInfo* infos, int32_t count);
 // item that has no next sibling.
 bool CheckTreeShape(const ProgramItem* items, int32_t count);
 
+// The character a literal's child element stands for ('0'..'9', '-', '.', 'E'), 0 for other codes.
+char LiteralChar(int32_t code);
+
+// A list_size value: below 1 or not a number gives 1, above MaxListSize gives MaxListSize,
+// otherwise rounded half up.
+int32_t ListSizeFromValue(double value);
+
 // The value of a `num` or `list_size` item: its enabled digit, sign, point and exponent
 // descendants, or its name when it has none; "-" alone is -1. `item` points into its tree.
 double ParseNumberLiteral(const ProgramItem* item, const ItemInfo& info);

@@ -4,9 +4,7 @@
 #include "runtime/VariableCodes.h"
 #include "values/Stores.h"
 
-// A list_size value: below 1 or not a number gives 1, above MaxListSize gives MaxListSize,
-// otherwise rounded half up.
-static int32_t ListSizeFromValue(double value) {
+int32_t ListSizeFromValue(double value) {
   if (!(value >= 1.0)) return 1;
   if (value >= MaxListSize) return MaxListSize;
   double whole = std::floor(value);

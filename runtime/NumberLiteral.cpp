@@ -2,7 +2,7 @@
 #include "values/NumberText.h"
 #include "values/Stores.h"
 
-static char LiteralChar(int32_t code) {
+char LiteralChar(int32_t code) {
   if (code >= CodeDigit0 && code <= CodeDigit9) return static_cast<char>('0' + (code - CodeDigit0));
   switch (code) {
     case CodeMinusSign: return '-';

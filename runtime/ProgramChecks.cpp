@@ -217,11 +217,6 @@ struct ScratchTree {
   ~ScratchTree() { FreeMemory(infos); }
 };
 
-bool IsLiteralCode(int32_t code) {
-  return (code >= CodeDigit0 && code <= CodeDigit9) || code == CodeMinusSign || code == CodeDecimalPoint ||
-         code == CodeExponentMark;
-}
-
 // The largest number that a program text can read as, over its strings in every language: a
 // name that stands for a list size is taken in whichever language the text comes from.
 class NameNumbers {
@@ -289,12 +284,8 @@ int64_t ListSizeBound(const ScratchTree& tree, int32_t list, NameNumbers& names)
     if (item.elementCode != CodeListSize || !IsItemEnabled(item)) continue;
     bool literal = false;
     for (int32_t d = k + 1; d < k + tree.infos[k].subtreeSize && !literal; ++d)
-      literal = IsItemEnabled(tree.items[d]) && IsLiteralCode(tree.items[d].elementCode);
-    const double value = literal ? ParseNumberLiteral(&item, tree.infos[k]) : names.Largest(item.name);
-    if (!(value >= 1.0)) return 1;
-    if (value >= MaxListSize) return MaxListSize;
-    const double whole = std::floor(value);
-    return static_cast<int64_t>(whole) + (value - whole >= 0.5 ? 1 : 0);
+      literal = IsItemEnabled(tree.items[d]) && LiteralChar(tree.items[d].elementCode) != 0;
+    return ListSizeFromValue(literal ? ParseNumberLiteral(&item, tree.infos[k]) : names.Largest(item.name));
   }
   return 1;
 }
