@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <cmath>
 #include <cstring>
 
 #include "runtime/ItemTree.h"
