@@ -1,12 +1,19 @@
 #include "runtime/Startup.h"
 
+#include "runtime/Compiler.h"
+#include "runtime/Execution.h"
 #include "runtime/Fpu.h"
 #include "runtime/Language.h"
 #include "runtime/Palette.h"
 #include "runtime/ProgramBlock.h"
+#include "runtime/ProgramChecks.h"
+#include "runtime/ProgramLoader.h"
 #include "runtime/Random.h"
 #include "runtime/ScreenMetrics.h"
+#include "screen/MainWindow.h"
 #include "values/Memory.h"
+#include "values/Sprite.h"
+#include "values/Stores.h"
 #include "values/Text.h"
 
 DWORD WindowsVersion = 0;
@@ -15,7 +22,6 @@ HMODULE ModuleHandle = nullptr;
 HMODULE KernelLibrary = nullptr;
 GetDiskFreeSpaceExAProc GetDiskFreeSpaceExAEntry = nullptr;
 HWND SavedForegroundWindow = nullptr;
-bool ApplicationActive = true;
 int32_t TimerInterval = 60;
 uint32_t ProgramExitCode = 0;
 WindowCentrePoint WindowCentre = {};
@@ -68,7 +74,10 @@ void StartEngine() {
 
   SetFpuExtendedPrecision();
 
+  InitIconMapGlobals();
+  InitMediaGlobals();
   InitTextGlobals();
+  InitStores();
 
   char path[260] = {};
   DWORD pathLength = GetModuleFileNameA(ModuleHandle, path, sizeof path);
@@ -78,16 +87,24 @@ void StartEngine() {
 
   CommandLineText.InitChars(GetCommandLineA(), -1);
 
-  if (!LocateProgramBlock()) ExitRuntime(251);
+  if (!LocateProgramBlock() ||
+      !CheckProgramLocation(reinterpret_cast<const uint8_t*>(ModuleHandle), ProgramBlock, ProgramBlockSize))
+    ExitRuntime(251);
   switch (TestProgramMagic(ProgramBlock, ProgramBlockSize)) {
     case ProgramMagic::Plain: ScrambledTexts = false; break;
     case ProgramMagic::Scrambled: ScrambledTexts = true; break;
     case ProgramMagic::Bad: ExitRuntime(251);
   }
+  if (!CheckProgramBlock(ProgramBlock, ProgramBlockSize)) ExitRuntime(251);
+
+  LoadProgram();
+  CompileProgram();
 }
 
 void Startup() {
   StartEngine();
+  if (!CreateMainWindow()) ExitRuntime(252);
+  RunProgram();
   ExitRuntime(ProgramExitCode);
 }
 

@@ -11,9 +11,10 @@ extern HMODULE KernelLibrary;                // taken on systems that offer the 
 typedef BOOL(WINAPI* GetDiskFreeSpaceExAProc)(LPCSTR, PULARGE_INTEGER, PULARGE_INTEGER, PULARGE_INTEGER);
 extern GetDiskFreeSpaceExAProc GetDiskFreeSpaceExAEntry;
 extern HWND SavedForegroundWindow;
-extern bool ApplicationActive;
 extern int32_t TimerInterval;                // requested timer period in ms
 extern uint32_t ProgramExitCode;
+struct Text;
+extern Text ExePathText;                     // the executable's full path
 
 // Every start-up step before the main window: language, memory, globals, palette, program.
 // Ends the process with 251 or 253 when a step fails.

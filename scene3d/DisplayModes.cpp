@@ -1,3 +1,7 @@
 #include "scene3d/DisplayModes.h"
 
 bool FullScreenMode = false;
+
+void SetFullScreen(bool on) {
+  if (!on) FullScreenMode = false;
+}

@@ -1,0 +1,7 @@
+#include "devices/CdPlayer.h"
+
+namespace CdPlayer {
+
+void Tick() {}
+
+}  // namespace CdPlayer

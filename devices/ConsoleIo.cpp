@@ -1,0 +1,7 @@
+#include "devices/ConsoleIo.h"
+
+namespace ConsoleIo {
+
+void FreeOwnConsole() {}
+
+}  // namespace ConsoleIo

@@ -1,0 +1,7 @@
+#include "devices/DdeClient.h"
+
+namespace DdeClient {
+
+void ClearTables() {}
+
+}  // namespace DdeClient

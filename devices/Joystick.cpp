@@ -1,0 +1,8 @@
+#include "devices/Joystick.h"
+
+namespace Joystick {
+
+void SetDefaults() {}
+void Tick() {}
+
+}  // namespace Joystick

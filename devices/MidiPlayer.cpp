@@ -1,0 +1,8 @@
+#include "devices/MidiPlayer.h"
+
+namespace MidiPlayer {
+
+void Tick() {}
+void Stop() {}
+
+}  // namespace MidiPlayer

@@ -1,0 +1,7 @@
+#include "devices/Mixer.h"
+
+namespace Mixer {
+
+void Close() {}
+
+}  // namespace Mixer

@@ -1,0 +1,8 @@
+#include "devices/SerialPorts.h"
+
+namespace SerialPorts {
+
+void CreateTable() {}
+void CloseAll() {}
+
+}  // namespace SerialPorts

@@ -1,0 +1,11 @@
+#include "devices/SoundPlayer.h"
+
+namespace SoundPlayer {
+
+void CreateChannels() {}
+void PumpOutput() {}
+void StopAll() {}
+void ReleaseDirectSound() {}
+void FreeChannels() {}
+
+}  // namespace SoundPlayer

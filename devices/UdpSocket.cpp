@@ -1,0 +1,8 @@
+#include "devices/UdpSocket.h"
+
+namespace UdpSocket {
+
+void Tick() {}
+void Shutdown() {}
+
+}  // namespace UdpSocket

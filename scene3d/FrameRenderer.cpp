@@ -1,0 +1,3 @@
+#include "scene3d/FrameRenderer.h"
+
+void RenderFrame() {}

@@ -1,0 +1,5 @@
+#include "scene3d/View3D.h"
+
+void InitScene3D() {}
+void ShutDownDriver() {}
+void UnloadRenderDrivers() {}

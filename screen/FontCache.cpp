@@ -1,0 +1,8 @@
+#include "screen/FontCache.h"
+
+namespace FontCache {
+
+void Create() {}
+void Free() {}
+
+}  // namespace FontCache

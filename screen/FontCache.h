@@ -1,0 +1,11 @@
+#pragma once
+
+// The shared fonts of every window and of text drawing.
+// Every operation tolerates a service that never started.
+namespace FontCache {
+
+// Start of the run: the table with its four default fonts.
+void Create();
+void Free();
+
+}  // namespace FontCache
