@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -762,11 +763,15 @@ TEST_F(ProgramLoaderTest, TheBlockMustLieInOneSectionOfTheImage) {
 }
 
 // Whatever the checks let through loads without a fault: random damage of the full block.
+// KALVO_FUZZ_ROUNDS and KALVO_FUZZ_SEED make it a longer fuzz run.
 TEST_F(ProgramLoaderTest, MutatedBlocksThatPassTheChecksLoad) {
   const Bytes full = FullBuilder().Build();
-  std::mt19937 random(20261227);
+  const char* roundsSetting = std::getenv("KALVO_FUZZ_ROUNDS");
+  const char* seedSetting = std::getenv("KALVO_FUZZ_SEED");
+  const int64_t rounds = roundsSetting ? std::atoll(roundsSetting) : 3000;
+  std::mt19937 random(seedSetting ? static_cast<uint32_t>(std::strtoul(seedSetting, nullptr, 10)) : 20261227u);
   int32_t accepted = 0;
-  for (int32_t round = 0; round < 3000; ++round) {
+  for (int64_t round = 0; round < rounds; ++round) {
     Bytes block = full;
     const int32_t mutations = 1 + static_cast<int32_t>(random() % 4);
     for (int32_t m = 0; m < mutations; ++m) {
