@@ -3,5 +3,6 @@
 namespace DdeClient {
 
 void ClearTables() {}
+void RecordAck(HWND, LPARAM) {}
 
 }  // namespace DdeClient

@@ -4,5 +4,6 @@ namespace MidiPlayer {
 
 void Tick() {}
 void Stop() {}
+void Notify(WPARAM, LPARAM) {}
 
 }  // namespace MidiPlayer

@@ -33,6 +33,10 @@ const char* FindInstructionName(Instruction instruction) {
     if (const char* name = FindIn(store.assign, instruction)) return name;
     if (const char* name = FindIn(store.read, instruction)) return name;
   }
+  for (int32_t k = 0; k < SpritePropertyCount; ++k) {
+    if (const char* name = FindIn(SpritePropertyTable[k].set, instruction)) return name;
+    if (const char* name = FindIn(SpritePropertyTable[k].read, instruction)) return name;
+  }
   const ListInstructions& list = ListInstructionSet;
   const NamedInstruction forms[] = {list.push, list.pop};
   for (const NamedInstruction* pair : {forms, list.setIndex, list.setStep, list.readIndex, list.readStep})

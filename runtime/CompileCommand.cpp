@@ -1,5 +1,6 @@
 #include "runtime/CompilerPreamble.h"
 #include "runtime/Compiler.h"
+#include "runtime/CompilerTables.h"
 
 bool CompileCommand(int32_t item) {
   CompileLevel level(item);
@@ -13,5 +14,6 @@ bool CompileCommand(int32_t item) {
     default: break;
   }
   if (IsVariableCode(code)) return CompileAssignment(item);
+  if (FindSpriteProperty(code)) return CompileSpritePropertySetter(item);
   return CompileFromTable(item, ResultCommand);
 }

@@ -1,6 +1,9 @@
 #include "runtime/CompilerPreamble.h"
 #include "runtime/Compiler.h"
 #include "runtime/CompilerTables.h"
+#include "instructions/NumberFunctions.h"
+#include "runtime/ProgramLoader.h"
+#include "values/Stores.h"
 
 // Code 0 is an older code of the icon variable.
 static constexpr int32_t CodeIconVariableAlias = 0;
@@ -12,6 +15,7 @@ static bool CompileValueOf(int32_t item, int32_t code, FrameStore store) {
   if (code == CodeFunction) return CompileFunctionCall(item, SlotParameterBase + instructions.variableCode);
   const VariableKind* kind = FindVariableKind(code);
   if (kind) return kind->store == store && CompileVariableRead(item, store);
+  if (FindSpriteProperty(code)) return CompileSpritePropertyRead(item, instructions.result);
   return CompileFromTable(item, instructions.result);
 }
 
@@ -25,6 +29,11 @@ bool CompileNumber(int32_t item) {
   }
   if (code >= FirstVirtualKeyCode && code < FirstVirtualKeyCode + VirtualKeyCount) {
     EmitDigitConstant(VirtualKeyCodeTable[code - FirstVirtualKeyCode]);
+    return true;
+  }
+  double constant;
+  if (FindElementConstant(code, constant)) {
+    EmitNumberConstant(constant);
     return true;
   }
   switch (code) {
@@ -61,7 +70,17 @@ static bool CompileValueItem(int32_t item, FrameStore store) {
   return level.item && CompileValueOf(item, level.item->elementCode, store);
 }
 
-bool CompileText(int32_t item) { return CompileValueItem(item, FrameText); }
+// A text constant reads a TextStore item of its own that shares the item's program text, so
+// that a language switch replaces it with the other copies of that text.
+bool CompileText(int32_t item) {
+  CompileLevel level(item);
+  if (!level.item) return false;
+  if (level.item->elementCode != CodeTextConst) return CompileValueOf(item, level.item->elementCode, FrameText);
+  int32_t name = level.item->name;
+  int32_t copy = TextStore.AddCopyOf(name >= 0 && name < ProgramTextCount ? name : -1);
+  EmitInstruction(StoreInstructionTable[FrameText].read[0].instruction, copy, -1);
+  return true;
+}
 bool CompilePicture(int32_t item) { return CompileValueItem(item, FramePicture); }
 bool CompileSound(int32_t item) { return CompileValueItem(item, FrameSound); }
 bool CompileMusic(int32_t item) { return CompileValueItem(item, FrameMusic); }

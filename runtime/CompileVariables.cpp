@@ -46,16 +46,18 @@ const ItemTree* ReferencedTree(const ProgramItem& item) {
 }
 
 // The variable of `store` that the item refers to, in one of the four forms. Refused when the
-// reference leaves its tree, names no variable of that store, or its data index leaves the
-// store. The expression side addresses locals past the frame being set up.
-bool AddressVariable(int32_t item, FrameStore store, bool expressionSide, VariableAddress& out) {
+// reference leaves its tree, names no variable of that store (for a sprite property: no item of
+// the property's code; such an item carries its sprite's addressing), or its data index leaves
+// the store. The expression side addresses locals past the frame being set up.
+bool AddressVariable(int32_t item, FrameStore store, bool expressionSide, VariableAddress& out,
+                     bool spriteProperty = false) {
   const ProgramItem& reference = ProgramTree.items[item];
   const ItemTree* tree = ReferencedTree(reference);
   if (!tree) return false;
   const ProgramItem& variable = tree->items[reference.referencedIndex];
   const ItemInfo& info = tree->infos[reference.referencedIndex];
   const VariableKind* kind = FindVariableKind(variable.elementCode);
-  if (!kind || kind->store != store) return false;
+  if (spriteProperty ? variable.elementCode != reference.elementCode : !kind || kind->store != store) return false;
   if (static_cast<uint32_t>(info.dataIndex) >= static_cast<uint32_t>(StoreCount(store))) return false;
   bool element = info.listIndex >= 0;
   if (tree == &GlobalTree) {
@@ -97,6 +99,23 @@ bool CompileVariableRead(int32_t item, FrameStore store) {
   VariableAddress address;
   if (!AddressVariable(item, store, true, address)) return false;
   EmitInstruction(StoreInstructionTable[store].read[address.form].instruction, address.param1, address.param2);
+  return true;
+}
+
+bool CompileSpritePropertySetter(int32_t item) {
+  const SpritePropertyInstructions* property = FindSpriteProperty(ProgramTree.items[item].elementCode);
+  VariableAddress address;
+  if (!property || !AddressVariable(item, FrameSprite, false, address, true)) return false;
+  return EmitWithOperand(property->result == ResultLogic ? CompileLogic : CompileNumber, item,
+                         property->set[address.form].instruction, address.param1, address.param2);
+}
+
+bool CompileSpritePropertyRead(int32_t item, uint16_t result) {
+  const SpritePropertyInstructions* property = FindSpriteProperty(ProgramTree.items[item].elementCode);
+  VariableAddress address;
+  if (!property || property->result != result || !AddressVariable(item, FrameSprite, true, address, true))
+    return false;
+  EmitInstruction(property->read[address.form].instruction, address.param1, address.param2);
   return true;
 }
 

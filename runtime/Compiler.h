@@ -77,6 +77,10 @@ bool CompileFromTable(int32_t item, uint16_t result);
 // Variables, list properties and their reads (the item's reference addresses them).
 bool CompileAssignment(int32_t item);
 bool CompileVariableRead(int32_t item, FrameStore store);
+// Sprite properties (the item's reference addresses the property under its sprite); a read gives
+// the result (one ElementResult bit) of its property or nothing.
+bool CompileSpritePropertySetter(int32_t item);
+bool CompileSpritePropertyRead(int32_t item, uint16_t result);
 bool CompileListSetter(int32_t item);
 bool CompileListRead(int32_t item);
 bool CompileListSize(int32_t item);

@@ -47,6 +47,18 @@ struct ListInstructions {
 };
 extern const ListInstructions ListInstructionSet;
 
+// The setter and read of one sprite property in the addressing forms of its sprite variable.
+struct SpritePropertyInstructions {
+  int32_t code;     // the property's element code
+  uint16_t result;  // the ElementResult bit of its read
+  NamedInstruction set[4];
+  NamedInstruction read[4];
+};
+extern const SpritePropertyInstructions SpritePropertyTable[];
+extern const int32_t SpritePropertyCount;
+// Null for a code that is no sprite property.
+const SpritePropertyInstructions* FindSpriteProperty(int32_t code);
+
 // Every other instruction the compiler emits by name.
 extern const NamedInstruction FixedInstructions[];
 extern const int32_t FixedInstructionCount;

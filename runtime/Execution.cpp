@@ -59,9 +59,9 @@ void ShutDownServices() {
   SetFullScreen(false);
   UnloadRenderDrivers();
   ConsoleIo::FreeOwnConsole();
-  if (MainWindow && IsWindow(MainWindow)) SendMessageA(MainWindow, WM_CLOSE, 0, 0);
+  if (MainWindowHandle && IsWindow(MainWindowHandle)) SendMessageA(MainWindowHandle, WM_CLOSE, 0, 0);
   Mixer::Close();
-  if (TickTimer) KillTimer(MainWindow, TickTimerId);
+  if (TickTimer) KillTimer(MainWindowHandle, TickTimerId);
   TickTimer = 0;
   DeleteMainWindowBrushes();
   SerialPorts::CloseAll();
@@ -83,7 +83,7 @@ void RunProgram() {
   SetSpriteVisible(0, true);
   MarkAllDirty();
 
-  TickTimer = SetTimer(MainWindow, TickTimerId, static_cast<UINT>(TimerInterval), nullptr);
+  TickTimer = SetTimer(MainWindowHandle, TickTimerId, static_cast<UINT>(TimerInterval), nullptr);
 
   ExecPointer = CodeArray.items + MainEntryIndex;
   if (CodeArray.count > 0) RunCommand();

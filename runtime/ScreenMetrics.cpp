@@ -12,9 +12,9 @@ void ReadScreenMetrics() {
   ScreenMetrics.fullScreenClientHeight = GetSystemMetrics(SM_CYFULLSCREEN);
   ScreenMetrics.screenWidth = GetSystemMetrics(SM_CXSCREEN);
   ScreenMetrics.screenHeight = GetSystemMetrics(SM_CYSCREEN);
-  if (HDC dc = GetDC(MainWindow)) {
+  if (HDC dc = GetDC(MainWindowHandle)) {
     ScreenMetrics.bitsPerPixel = GetDeviceCaps(dc, BITSPIXEL);
-    ReleaseDC(MainWindow, dc);
+    ReleaseDC(MainWindowHandle, dc);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "runtime/Random.h"
 #include "runtime/ScreenMetrics.h"
 #include "screen/MainWindow.h"
+#include "values/BinaryFile.h"
 #include "values/Memory.h"
 #include "values/Sprite.h"
 #include "values/Stores.h"
@@ -77,6 +78,7 @@ void StartEngine() {
   InitIconMapGlobals();
   InitMediaGlobals();
   InitTextGlobals();
+  InitFileGlobals();
   InitStores();
 
   char path[260] = {};

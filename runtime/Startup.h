@@ -15,6 +15,7 @@ extern int32_t TimerInterval;                // requested timer period in ms
 extern uint32_t ProgramExitCode;
 struct Text;
 extern Text ExePathText;                     // the executable's full path
+extern Text CommandLineText;                 // the whole command line, the executable's name included
 
 // Every start-up step before the main window: language, memory, globals, palette, program.
 // Ends the process with 251 or 253 when a step fails.

@@ -7,33 +7,7 @@
 
 namespace {
 
-// A variable's store index, and for an element the list descriptor and the current index it
-// was read with (list -1: no list).
-struct Target {
-  int32_t index;
-  int32_t list;
-  int32_t listIndex;
-};
-
-using Addressing = Target (*)(int32_t storeCount);
-
 int32_t CurrentIndexOf(int32_t list) { return ListStore.Get(list).currentIndex; }
-
-Target Global(int32_t) { return {CurrentParam1(), -1, 0}; }
-
-Target Local(int32_t storeCount) { return {storeCount - CurrentParam1(), -1, 0}; }
-
-Target GlobalElement(int32_t) {
-  int32_t list = CurrentParam2();
-  int32_t i = CurrentIndexOf(list);
-  return {CurrentParam1() + i, list, i};
-}
-
-Target LocalElement(int32_t storeCount) {
-  int32_t list = ListStore.count - CurrentParam2();
-  int32_t i = CurrentIndexOf(list);
-  return {storeCount - CurrentParam1() + i, list, i};
-}
 
 // n reduced into 0..size - 1.
 int32_t WrapIndex(int64_t n, int32_t size) {
@@ -41,13 +15,32 @@ int32_t WrapIndex(int64_t n, int32_t size) {
   return static_cast<int32_t>(r < 0 ? r + size : r);
 }
 
-// An element access moves its list's index by the step, from the index the access used.
-void Advance(const Target& target) {
+}  // namespace
+
+VariableTarget GlobalTarget(int32_t) { return {CurrentParam1(), -1, 0}; }
+
+VariableTarget LocalTarget(int32_t storeCount) { return {storeCount - CurrentParam1(), -1, 0}; }
+
+VariableTarget GlobalElementTarget(int32_t) {
+  int32_t list = CurrentParam2();
+  int32_t i = CurrentIndexOf(list);
+  return {CurrentParam1() + i, list, i};
+}
+
+VariableTarget LocalElementTarget(int32_t storeCount) {
+  int32_t list = ListStore.count - CurrentParam2();
+  int32_t i = CurrentIndexOf(list);
+  return {storeCount - CurrentParam1() + i, list, i};
+}
+
+void AdvanceList(const VariableTarget& target) {
   if (target.list < 0 || !ListStore.Contains(target.list)) return;
   ListDescriptor& descriptor = ListStore.items[target.list];
   if (descriptor.step != 0)
     descriptor.currentIndex = WrapIndex(static_cast<int64_t>(target.listIndex) + descriptor.step, descriptor.size);
 }
+
+namespace {
 
 template <class List, List& Store>
 void PushCopy() {
@@ -70,70 +63,70 @@ void PushValueOperand() {
   Store.AddShared(value.value);
 }
 
-template <Addressing Address>
+template <VariableAddressing Address>
 void AssignNumberAt() {
-  Target target = Address(NumberStore.count);
+  VariableTarget target = Address(NumberStore.count);
   double value = RunNumber();
   if (NumberStore.Contains(target.index)) NumberStore.items[target.index] = value;
-  Advance(target);
+  AdvanceList(target);
 }
 
-template <Addressing Address>
+template <VariableAddressing Address>
 void AssignLogicAt() {
-  Target target = Address(BoolStore.count);
+  VariableTarget target = Address(BoolStore.count);
   uint8_t value = RunLogic();
   if (BoolStore.Contains(target.index)) BoolStore.items[target.index] = value;
-  Advance(target);
+  AdvanceList(target);
 }
 
-template <class V, class List, List& Store, Addressing Address>
+template <class V, class List, List& Store, VariableAddressing Address>
 void AssignValueAt() {
-  Target target = Address(Store.count);
+  VariableTarget target = Address(Store.count);
   {
     OperandValue<V> value;
     Store.SetItem(target.index, value.value);
   }
-  Advance(target);
+  AdvanceList(target);
 }
 
-template <Addressing Address>
+template <VariableAddressing Address>
 void AssignSpriteAt() {
-  Target target = Address(SpriteStore.count);
+  VariableTarget target = Address(SpriteStore.count);
   {
     OperandValue<Sprite> value;
     SetSpriteDefinition(target.index, value.value);
   }
-  Advance(target);
+  AdvanceList(target);
 }
 
-template <Addressing Address>
+template <VariableAddressing Address>
 double ReadNumberAt() {
-  Target target = Address(NumberStore.count);
+  VariableTarget target = Address(NumberStore.count);
   double value = NumberStore.Get(target.index);
-  Advance(target);
+  AdvanceList(target);
   return value;
 }
 
-template <Addressing Address>
+template <VariableAddressing Address>
 uint8_t ReadLogicAt() {
-  Target target = Address(BoolStore.count);
+  VariableTarget target = Address(BoolStore.count);
   uint8_t value = BoolStore.Get(target.index);
-  Advance(target);
+  AdvanceList(target);
   return value;
 }
 
-template <class V, class List, List& Store, Addressing Address>
+template <class V, class List, List& Store, VariableAddressing Address>
 void ReadValueAt(V& out) {
-  Target target = Address(Store.count);
+  VariableTarget target = Address(Store.count);
   AssignValue(out, *Store.Get(target.index));
-  Advance(target);
+  AdvanceList(target);
 }
 
-template <Addressing Address>
+template <VariableAddressing Address>
 void ReadSpriteAt(Sprite& out) {
-  Target target = Address(SpriteStore.count);
+  VariableTarget target = Address(SpriteStore.count);
   if (SpriteStore.Contains(target.index)) AssignValue(out, SpriteStore.items[target.index]);
-  Advance(target);
+  AdvanceList(target);
 }
 
 int32_t GlobalList() { return CurrentParam2(); }
@@ -161,14 +154,14 @@ void SetListStep(int32_t list) {
   void PushLocal##Name##Copies() { PushCopies<List, Store>(); }                            \
   void PushLocal##Name##FromOperand() { PushValueOperand<V, List, Store>(); }              \
   void PopName() { Pop<List, Store>(); }                                                   \
-  void AssignGlobal##Name() { AssignValueAt<V, List, Store, Global>(); }                   \
-  void AssignGlobal##Name##Element() { AssignValueAt<V, List, Store, GlobalElement>(); }   \
-  void AssignLocal##Name() { AssignValueAt<V, List, Store, Local>(); }                     \
-  void AssignLocal##Name##Element() { AssignValueAt<V, List, Store, LocalElement>(); }     \
-  void ReadGlobal##Name(V& out) { ReadValueAt<V, List, Store, Global>(out); }              \
-  void ReadGlobal##Name##Element(V& out) { ReadValueAt<V, List, Store, GlobalElement>(out); } \
-  void ReadLocal##Name(V& out) { ReadValueAt<V, List, Store, Local>(out); }                \
-  void ReadLocal##Name##Element(V& out) { ReadValueAt<V, List, Store, LocalElement>(out); }
+  void AssignGlobal##Name() { AssignValueAt<V, List, Store, GlobalTarget>(); }                   \
+  void AssignGlobal##Name##Element() { AssignValueAt<V, List, Store, GlobalElementTarget>(); }   \
+  void AssignLocal##Name() { AssignValueAt<V, List, Store, LocalTarget>(); }                     \
+  void AssignLocal##Name##Element() { AssignValueAt<V, List, Store, LocalElementTarget>(); }     \
+  void ReadGlobal##Name(V& out) { ReadValueAt<V, List, Store, GlobalTarget>(out); }              \
+  void ReadGlobal##Name##Element(V& out) { ReadValueAt<V, List, Store, GlobalElementTarget>(out); } \
+  void ReadLocal##Name(V& out) { ReadValueAt<V, List, Store, LocalTarget>(out); }                \
+  void ReadLocal##Name##Element(V& out) { ReadValueAt<V, List, Store, LocalElementTarget>(out); }
 
 VALUE_STORE_INSTRUCTIONS(Text, Text, TextList, TextStore, PopLocalTexts)
 VALUE_STORE_INSTRUCTIONS(Icon, Icon, IconList, IconStore, PopLocalIcons)
@@ -182,27 +175,27 @@ void PushLocalNumber() { PushCopy<NumberList, NumberStore>(); }
 void PushLocalNumberCopies() { PushCopies<NumberList, NumberStore>(); }
 void PushLocalNumberFromOperand() { NumberStore.Push(RunNumber()); }
 void PopLocalNumbers() { Pop<NumberList, NumberStore>(); }
-void AssignGlobalNumber() { AssignNumberAt<Global>(); }
-void AssignGlobalNumberElement() { AssignNumberAt<GlobalElement>(); }
-void AssignLocalNumber() { AssignNumberAt<Local>(); }
-void AssignLocalNumberElement() { AssignNumberAt<LocalElement>(); }
-double ReadGlobalNumber() { return ReadNumberAt<Global>(); }
-double ReadGlobalNumberElement() { return ReadNumberAt<GlobalElement>(); }
-double ReadLocalNumber() { return ReadNumberAt<Local>(); }
-double ReadLocalNumberElement() { return ReadNumberAt<LocalElement>(); }
+void AssignGlobalNumber() { AssignNumberAt<GlobalTarget>(); }
+void AssignGlobalNumberElement() { AssignNumberAt<GlobalElementTarget>(); }
+void AssignLocalNumber() { AssignNumberAt<LocalTarget>(); }
+void AssignLocalNumberElement() { AssignNumberAt<LocalElementTarget>(); }
+double ReadGlobalNumber() { return ReadNumberAt<GlobalTarget>(); }
+double ReadGlobalNumberElement() { return ReadNumberAt<GlobalElementTarget>(); }
+double ReadLocalNumber() { return ReadNumberAt<LocalTarget>(); }
+double ReadLocalNumberElement() { return ReadNumberAt<LocalElementTarget>(); }
 
 void PushLocalLogic() { PushCopy<BoolList, BoolStore>(); }
 void PushLocalLogicCopies() { PushCopies<BoolList, BoolStore>(); }
 void PushLocalLogicFromOperand() { BoolStore.Push(RunLogic()); }
 void PopLocalLogics() { Pop<BoolList, BoolStore>(); }
-void AssignGlobalLogic() { AssignLogicAt<Global>(); }
-void AssignGlobalLogicElement() { AssignLogicAt<GlobalElement>(); }
-void AssignLocalLogic() { AssignLogicAt<Local>(); }
-void AssignLocalLogicElement() { AssignLogicAt<LocalElement>(); }
-uint8_t ReadGlobalLogic() { return ReadLogicAt<Global>(); }
-uint8_t ReadGlobalLogicElement() { return ReadLogicAt<GlobalElement>(); }
-uint8_t ReadLocalLogic() { return ReadLogicAt<Local>(); }
-uint8_t ReadLocalLogicElement() { return ReadLogicAt<LocalElement>(); }
+void AssignGlobalLogic() { AssignLogicAt<GlobalTarget>(); }
+void AssignGlobalLogicElement() { AssignLogicAt<GlobalElementTarget>(); }
+void AssignLocalLogic() { AssignLogicAt<LocalTarget>(); }
+void AssignLocalLogicElement() { AssignLogicAt<LocalElementTarget>(); }
+uint8_t ReadGlobalLogic() { return ReadLogicAt<GlobalTarget>(); }
+uint8_t ReadGlobalLogicElement() { return ReadLogicAt<GlobalElementTarget>(); }
+uint8_t ReadLocalLogic() { return ReadLogicAt<LocalTarget>(); }
+uint8_t ReadLocalLogicElement() { return ReadLogicAt<LocalElementTarget>(); }
 
 void PushLocalSprite() { PushCopy<SpriteList, SpriteStore>(); }
 void PushLocalSpriteCopies() { PushCopies<SpriteList, SpriteStore>(); }
@@ -210,15 +203,20 @@ void PushLocalSpriteFromOperand() {
   OperandValue<Sprite> value;
   SpriteStore.AddSharingBlock(value.value);
 }
-void PopLocalSprites() { Pop<SpriteList, SpriteStore>(); }
-void AssignGlobalSprite() { AssignSpriteAt<Global>(); }
-void AssignGlobalSpriteElement() { AssignSpriteAt<GlobalElement>(); }
-void AssignLocalSprite() { AssignSpriteAt<Local>(); }
-void AssignLocalSpriteElement() { AssignSpriteAt<LocalElement>(); }
-void ReadGlobalSprite(Sprite& out) { ReadSpriteAt<Global>(out); }
-void ReadGlobalSpriteElement(Sprite& out) { ReadSpriteAt<GlobalElement>(out); }
-void ReadLocalSprite(Sprite& out) { ReadSpriteAt<Local>(out); }
-void ReadLocalSpriteElement(Sprite& out) { ReadSpriteAt<LocalElement>(out); }
+// The released sprites leave the screen's lists first.
+void PopLocalSprites() {
+  const int64_t first = static_cast<int64_t>(SpriteStore.count) - CurrentParam1();
+  ReleaseSpriteVariables(first > SpriteStore.count ? SpriteStore.count : first < 0 ? 0 : static_cast<int32_t>(first));
+  Pop<SpriteList, SpriteStore>();
+}
+void AssignGlobalSprite() { AssignSpriteAt<GlobalTarget>(); }
+void AssignGlobalSpriteElement() { AssignSpriteAt<GlobalElementTarget>(); }
+void AssignLocalSprite() { AssignSpriteAt<LocalTarget>(); }
+void AssignLocalSpriteElement() { AssignSpriteAt<LocalElementTarget>(); }
+void ReadGlobalSprite(Sprite& out) { ReadSpriteAt<GlobalTarget>(out); }
+void ReadGlobalSpriteElement(Sprite& out) { ReadSpriteAt<GlobalElementTarget>(out); }
+void ReadLocalSprite(Sprite& out) { ReadSpriteAt<LocalTarget>(out); }
+void ReadLocalSpriteElement(Sprite& out) { ReadSpriteAt<LocalElementTarget>(out); }
 
 void PushLocalList() { PushCopy<ListDescriptorList, ListStore>(); }
 void PopLocalLists() { Pop<ListDescriptorList, ListStore>(); }

@@ -13,6 +13,21 @@
 // The target is fixed before the operand runs; an element form then advances the list's index by
 // its step, modulo the size.
 
+// The target of a variable instruction in one of the four forms, read from the running
+// instruction's params: the store index, and for an element the list descriptor and the index
+// it was read with (list -1: no list). AdvanceList then moves that list's index by its step.
+struct VariableTarget {
+  int32_t index;
+  int32_t list;
+  int32_t listIndex;
+};
+using VariableAddressing = VariableTarget (*)(int32_t storeCount);
+VariableTarget GlobalTarget(int32_t storeCount);
+VariableTarget GlobalElementTarget(int32_t storeCount);
+VariableTarget LocalTarget(int32_t storeCount);
+VariableTarget LocalElementTarget(int32_t storeCount);
+void AdvanceList(const VariableTarget& target);
+
 // Frame set-up and clean-up, one set per store: push a copy of item param1, push param2 copies
 // of it (a local list), push the value of the following operand, pop the last param1 items.
 void PushLocalNumber();

@@ -5,3 +5,5 @@ bool FullScreenMode = false;
 void SetFullScreen(bool on) {
   if (!on) FullScreenMode = false;
 }
+
+void FollowFullScreenActivation(bool) {}

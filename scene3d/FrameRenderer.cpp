@@ -1,3 +1,6 @@
 #include "scene3d/FrameRenderer.h"
 
 void RenderFrame() {}
+
+FrameCaptureRecord FrameCapture = {};
+bool CanCaptureView() { return false; }

@@ -3,3 +3,8 @@
 void InitScene3D() {}
 void ShutDownDriver() {}
 void UnloadRenderDrivers() {}
+
+bool Device3DReady = false;
+void RestartDriver() {}
+void FollowMainWindow(bool) {}
+void RealizeDriverPalette(HWND) {}

@@ -1,4 +1,5 @@
 #pragma once
+#include <windows.h>
 
 // The 3D view and the choice of its driver.
 // Every operation tolerates a service that never started.
@@ -9,3 +10,12 @@ void InitScene3D();
 void ShutDownDriver();
 // Unloads every 3D driver library, OpenGL first, DirectX 3 last.
 void UnloadRenderDrivers();
+
+// Set while a 3D driver runs.
+extern bool Device3DReady;
+// Stops the running driver and starts one again (after a display change).
+void RestartDriver();
+// The main window moved or was resized: the view follows it.
+void FollowMainWindow(bool resized);
+// Realises the running driver's palette for the window.
+void RealizeDriverPalette(HWND window);

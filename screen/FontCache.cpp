@@ -4,5 +4,6 @@ namespace FontCache {
 
 void Create() {}
 void Free() {}
+void ReleaseFont(HFONT) {}
 
 }  // namespace FontCache

@@ -1,4 +1,5 @@
 #pragma once
+#include <windows.h>
 
 // The shared fonts of every window and of text drawing.
 // Every operation tolerates a service that never started.
@@ -7,5 +8,7 @@ namespace FontCache {
 // Start of the run: the table with its four default fonts.
 void Create();
 void Free();
+// One use of the font less; null is ignored.
+void ReleaseFont(HFONT font);
 
 }  // namespace FontCache

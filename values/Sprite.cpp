@@ -42,8 +42,6 @@ void SetNewBlockFields(SpriteBlock* block, int32_t phases, int32_t directions) {
   block->stepsPerTile = 8.0;
 }
 
-int32_t PictureCount(const SpriteBlock* block) { return block->phases * block->directions; }
-
 // A block of phases x directions pictures (sizes below 1 become 1), pictures unconstructed. A
 // picture count whose block cannot be allocated is the out-of-memory stop.
 SpriteBlock* NewSpriteBlock(int32_t phases, int32_t directions) {
@@ -57,6 +55,14 @@ SpriteBlock* NewSpriteBlock(int32_t phases, int32_t directions) {
       static_cast<int64_t>(offsetof(SpriteBlock, pictures)) + pictures * static_cast<int64_t>(sizeof(Picture));
   auto* block = static_cast<SpriteBlock*>(AllocMemory(static_cast<int32_t>(bytes)));
   SetNewBlockFields(block, phases, directions);
+  return block;
+}
+
+// A new block whose pictures are all the empty picture.
+SpriteBlock* NewEmptySpriteBlock(int32_t phases, int32_t directions) {
+  SpriteBlock* block = NewSpriteBlock(phases, directions);
+  const int64_t pictures = SpritePictureCount(block);
+  for (int64_t k = 0; k < pictures; ++k) block->pictures[k].InitEmpty();
   return block;
 }
 
@@ -77,6 +83,8 @@ void Sprite::InitDefaultBlock() {
 
 void Sprite::InitDefault() { InitFromBlock(&DefaultSpriteBlock); }
 
+void Sprite::InitSize(int32_t phases, int32_t directions) { MakeFresh(*this, NewEmptySpriteBlock(phases, directions)); }
+
 void Sprite::InitFromBlock(SpriteBlock* shared) {
   MakeFresh(*this, shared);
   ++shared->count;
@@ -91,8 +99,8 @@ const uint8_t* Sprite::InitFromProgram(const uint8_t* entry) {
   built->layer = header.layer;
   built->stepsPerTile = header.stepsPerTile;
   const uint8_t* record = entry + sizeof header;
-  const int32_t pictures = PictureCount(built);
-  for (int32_t k = 0; k < pictures; ++k) {
+  const int64_t pictures = SpritePictureCount(built);
+  for (int64_t k = 0; k < pictures; ++k) {
     built->pictures[k].InitPacked(header.width, header.height, record);
     int32_t streamLength;
     std::memcpy(&streamLength, record, sizeof streamLength);
@@ -105,12 +113,27 @@ const uint8_t* Sprite::InitFromProgram(const uint8_t* entry) {
 void Sprite::Release() {
   SpriteBlock* own = block;
   if (--own->count != 0) return;
-  const int32_t pictures = PictureCount(own);
-  for (int32_t k = 0; k < pictures; ++k) own->pictures[k].Release();
+  const int64_t pictures = SpritePictureCount(own);
+  for (int64_t k = 0; k < pictures; ++k) own->pictures[k].Release();
   FreeMemory(own);
 }
 
 void Sprite::SetDefault() {
   Release();
   ShareBlock(*this, &DefaultSpriteBlock);
+}
+
+void Sprite::Recreate(int32_t phases, int32_t directions) {
+  SpriteBlock* built = NewEmptySpriteBlock(phases, directions);
+  Release();
+  block = built;
+}
+
+void Sprite::AssignBlock(const Sprite& other) { AssignValue(*this, other); }
+
+Picture& Sprite::GetCurrentPicture() {
+  const bool inside = phase >= 0 && phase < block->phases && direction >= 0 && direction < block->directions;
+  Picture& picture = block->pictures[inside ? phase + static_cast<int64_t>(block->phases) * direction : 0];
+  picture.Unpack();
+  return picture;
 }

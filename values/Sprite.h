@@ -16,6 +16,11 @@ struct SpriteBlock {
   Picture pictures[1];
 };
 
+// phases x directions, in 64 bits.
+inline int64_t SpritePictureCount(const SpriteBlock* block) {
+  return static_cast<int64_t>(block->phases) * block->directions;
+}
+
 // One sprite variable: a counted reference to its SpriteBlock and the figure's own state on the
 // play area. Copies share the block, never the state. Trivially constructible: an Init
 // constructs it with fresh state (every field 0, requestedPhase and statusValue -1), Release
@@ -47,6 +52,8 @@ struct Sprite {
   static void InitDefaultBlock();
 
   void InitDefault();
+  // Fresh state with a new block of phases x directions empty pictures (sizes below 1 become 1).
+  void InitSize(int32_t phases, int32_t directions);
   // Fresh state sharing `shared`.
   void InitFromBlock(SpriteBlock* shared);
   // Fresh state with a new block built from a SPRITE entry of the program section: a 32-byte
@@ -59,6 +66,19 @@ struct Sprite {
   void Release();
   // The block becomes a share of DefaultSpriteBlock; the state stays.
   void SetDefault();
+  // The block is replaced by a new one as InitSize makes it; the state stays.
+  void Recreate(int32_t phases, int32_t directions);
+  // The block becomes a share of `other`'s; the state stays.
+  void AssignBlock(const Sprite& other);
+  // The picture of the current phase and direction, unpacked; the first picture when the phase
+  // or direction lies outside the block.
+  Picture& GetCurrentPicture();
+
+  // Sprite files ("KSPR"), in SpriteFile.cpp. Load reads one at ReadPosition into the block and
+  // keeps the state; a damaged file leaves the sprite and ReadPosition as they were, sets
+  // FileErrorFlag and gives false. Save writes the block at WritePosition.
+  bool Load();
+  void Save();
 };
 
 // Shared by every default sprite: 1 phase, 1 direction, one empty picture; never freed.

@@ -190,3 +190,20 @@ def read_bmp(path):
     if height > 0:
         rows.reverse()
     return width, abs(height), rows
+
+
+# ---- Programs that report through a file ----
+
+def run_and_read(source_text, folder, file_name, name="program", timeout=120):
+    """Builds a program from kalprog source text in folder, runs it there and reads back the file
+    it wrote (file_name, relative to folder; the program names it itself, e.g. through
+    wine_path). Returns (exit_code, bytes); bytes is None when the file does not exist."""
+    path = os.path.join(folder, file_name)
+    if os.path.exists(path):
+        os.remove(path)
+    exe = build_program(source_text, folder, name)
+    code = run_program(exe, timeout=timeout, cwd=folder)
+    if not os.path.exists(path):
+        return code, None
+    with open(path, "rb") as f:
+        return code, f.read()

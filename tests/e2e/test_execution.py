@@ -1,6 +1,7 @@
 """The execution core as programs meet it: loops, breaks and exits, case, calls with frames and
 recursion, lists, waits, and closing the main window of a busy program. Each program reports
 through its exit code; passes are counted by a list whose index steps on every element write."""
+import os
 import threading
 
 import harness
@@ -167,11 +168,13 @@ def test_close_ends_a_busy_loop_with_the_code_set_before():
         $count.tick 0
     return_code 1
 """)
-    exe = harness.build_program(source, harness.workdir(), "busy")
+    # The title names this test's window among those of programs running at the same time.
+    title = f"busy{os.getpid()}"
+    exe = harness.build_program(source.replace("function main", f"function {title}"), harness.workdir(), "busy")
     result = {}
     runner = threading.Thread(target=lambda: result.setdefault("code", harness.run_program(exe, timeout=60)))
     runner.start()
-    window = harness.find_window(class_name="KalvoProgClass", timeout=30)
+    window = harness.find_window(class_name="KalvoProgClass", title=title, timeout=30)
     assert window is not None, "the main window did not appear"
     harness.close_window(window)
     runner.join(90)

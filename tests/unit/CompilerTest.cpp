@@ -332,7 +332,7 @@ TEST(Compiler, VirtualKeyConstants) {
 // Rows and results whose instruction functions are not written yet: they must not compile, and
 // leave this list once they do.
 const std::set<std::pair<int32_t, uint16_t>> ResultsWithoutInstructions = {
-    {64, ResultText},     {244, ResultText},    {245, ResultNumber},  {250, ResultCommand}, {250, ResultNumber},
+    {245, ResultNumber},  {250, ResultCommand}, {250, ResultNumber},
     {251, ResultCommand}, {251, ResultNumber},  {252, ResultCommand}, {252, ResultNumber},  {254, ResultCommand},
     {254, ResultLogic},   {636, ResultCommand}, {636, ResultNumber},  {637, ResultCommand}, {637, ResultNumber},
 };
