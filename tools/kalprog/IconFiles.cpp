@@ -19,8 +19,8 @@ constexpr uint32_t CompressionBitfields = 3;
 
 std::string Size(int64_t width, int64_t height) { return std::to_string(width) + " x " + std::to_string(height); }
 
-// The palette index of a colour-table entry or pixel {blue, green, red, reserved}: the key
-// colours (reserved 0) give 0 and 1, any other colour its colour-cube cell.
+}  // namespace
+
 uint8_t PaletteIndexOfQuad(const uint8_t* quad) {
   static const std::vector<uint8_t> cube = [] {
     std::vector<uint8_t> cells(ColourCubeSize);
@@ -38,6 +38,8 @@ uint8_t PaletteIndexOfQuad(const uint8_t* quad) {
       return static_cast<uint8_t>(k);
   return cube[ColourCubeOffset(red, green, blue)];
 }
+
+namespace {
 
 // Colour table of n entries of 4 bytes to palette indexes.
 std::vector<uint8_t> TranslateColourTable(const uint8_t* table, int32_t n) {

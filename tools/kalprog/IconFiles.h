@@ -20,6 +20,10 @@ struct PicturePixels {
   bool operator==(const PicturePixels&) const = default;
 };
 
+// The palette index of a colour-table entry or pixel {blue, green, red, reserved}: the key
+// colours (reserved 0) give 0 and 1, any other colour its colour-cube cell.
+uint8_t PaletteIndexOfQuad(const uint8_t* quad);
+
 // A BMP of any size: uncompressed, 1, 4, 8, 24 or 32 bits, bottom-up or top-down. Colours equal
 // to the two key colours give 0 and 1, any other the colour cube's index. False with a message
 // when the file cannot be taken.

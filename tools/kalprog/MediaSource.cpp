@@ -9,6 +9,7 @@
 
 #include "tools/kalprog/LittleEndian.h"
 #include "tools/kalprog/SourceValues.h"
+#include "tools/kalprog/SpriteFiles.h"
 #include "tools/kalprog/WaveFiles.h"
 
 namespace {
@@ -361,8 +362,23 @@ bool MediaSource::ReadStrip(const SourceLine& line, SpriteConstant& sprite) {
   return true;
 }
 
+// A sprite file as the engine writes it.
+bool MediaSource::ReadSpriteFile(const SourceLine& line, SpriteConstant& sprite) {
+  if (line.tokens.size() != 5 || !IsWord(line, 3, "file") || !IsPath(line.tokens[4]))
+    return Fail(line.number, ".sprite NAME = file \"PATH\" expected");
+  if (!line.children.empty()) return Fail(line.children[0].number, "a sprite from a file has no field lines");
+  std::vector<uint8_t> bytes;
+  std::string name;
+  std::string message;
+  if (!ReadFile(line, line.tokens[4], "sprite", bytes, name)) return false;
+  if (!DecodeSpriteFile(bytes, sprite, message)) return Fail(line.number, name + ": " + message);
+  return true;
+}
+
 bool MediaSource::ReadSprite(const SourceLine& line, SpriteConstant& sprite) {
-  if (line.tokens.size() != 2) return Fail(line.number, ".sprite NAME expected, its fields on the lines below");
+  if (IsWord(line, 2, "=")) return ReadSpriteFile(line, sprite);
+  if (line.tokens.size() != 2)
+    return Fail(line.number, ".sprite NAME = file \"PATH\", or .sprite NAME with its fields on the lines below, expected");
   const SourceLine* strip = nullptr;
   std::vector<const SourceLine*> frames;
   sprite.width = sprite.height = 0;  // unset: a strip gives them

@@ -65,6 +65,7 @@ class MediaSource {
                         std::vector<const SourceLine*>& frames);
   bool ReadStrip(const SourceLine& line, SpriteConstant& sprite);
   bool ReadSprite(const SourceLine& line, SpriteConstant& sprite);
+  bool ReadSpriteFile(const SourceLine& line, SpriteConstant& sprite);
   bool ReadSound(const SourceLine& line, SoundConstant& sound);
   bool ReadMusic(const SourceLine& line, std::vector<uint8_t>& image);
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/PaletteColours.h"
 #include "tools/kalprog/ProgramDump.h"
 #include "tools/kalprog/SourceAssembler.h"
 #include "values/PackCodec.h"
@@ -299,6 +300,36 @@ Rgb Scene(int x, int y) {
   return y == 2 ? Black : White;
 }
 
+// A sprite file as the engine writes it: a palette of `colours` entries (the runtime palette's
+// colours for the first 224, grey beyond), pictures of palette indexes packed or raw.
+Bytes SpriteFile(int32_t phases, int32_t directions, int32_t resting, uint16_t width, uint16_t height,
+                 const std::vector<Bytes>& pictures, int16_t colours, bool packed) {
+  Bytes out;
+  Append(out, "KSPR");
+  Bytes header = SpriteHeader(phases, directions, resting, width, height, 110, 900, 4.0);
+  out.insert(out.end(), header.begin(), header.end());
+  Put(out, static_cast<uint16_t>(colours), 2);
+  Put(out, packed ? 1 : 0, 2);
+  PaletteRgb palette[PaletteColourCount];
+  ComputePaletteColours(palette);
+  for (int k = 0; k < colours; k++) {
+    const PaletteRgb c = k < PaletteColourCount ? palette[k] : PaletteRgb{128, 128, 128};
+    out.insert(out.end(), {c.blue, c.green, c.red, 0});
+  }
+  Bytes pixels;
+  for (const Bytes& p : pictures) pixels.insert(pixels.end(), p.begin(), p.end());
+  if (!packed) {
+    out.insert(out.end(), pixels.begin(), pixels.end());
+    return out;
+  }
+  Bytes stream(static_cast<size_t>(PackCodec::MaxPackedSize(static_cast<int64_t>(pixels.size()))));
+  const int64_t n = PackCodec::Compress(stream.data(), static_cast<int64_t>(stream.size()), pixels.data(),
+                                        static_cast<int64_t>(pixels.size()), width);
+  Put(out, static_cast<uint32_t>(n), 4);
+  out.insert(out.end(), stream.begin(), stream.begin() + n);
+  return out;
+}
+
 class KalprogSections : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -435,6 +466,36 @@ TEST_F(KalprogSections, BmpStripGivesFramesPhaseAcrossDirectionDown) {
     ASSERT_EQ(sprites.size(), 1u);
     EXPECT_EQ(sprites[0].header, SpriteHeader(3, 2, 2, 4, 2, 55, 1000, 8.0));
     EXPECT_EQ(sprites[0].pictures, expected);
+  }
+}
+
+TEST_F(KalprogSections, SpriteFilesGiveTheirHeaderAndPicturesInThePalette) {
+  // Files whose palette is the runtime palette keep every index, packed or raw.
+  const std::vector<Bytes> pictures = {{0, 1, 2, 212, 223, 80}, {80, 80, 1, 0, 134, 2}};
+  Write("packed.spr", SpriteFile(2, 1, 1, 3, 2, pictures, 224, true));
+  Write("raw.spr", SpriteFile(2, 1, 1, 3, 2, pictures, 224, false));
+  for (const char* file : {"packed.spr", "raw.spr"}) {
+    SCOPED_TRACE(file);
+    std::vector<Sprite> sprites = Sprites(Assemble(std::string(".sprite s = file \"") + file + "\"\n"));
+    ASSERT_EQ(sprites.size(), 1u);
+    EXPECT_EQ(sprites[0].header, SpriteHeader(2, 1, 1, 3, 2, 110, 900, 4.0));
+    EXPECT_EQ(sprites[0].pictures, pictures);
+  }
+  // Colour 0 is always transparent; colour 1 is the shadow in a palette of 224 colours or more,
+  // and in a smaller one just the colour it holds.
+  const struct {
+    int16_t colours;
+    uint8_t expected;
+  } palettes[] = {{224, 1}, {16, 212}};
+  for (const auto& c : palettes) {
+    SCOPED_TRACE(c.colours);
+    Bytes file = SpriteFile(2, 1, 1, 1, 1, {{0}, {1}}, c.colours, false);
+    std::memset(&file[40], 0x11, 8);          // colours 0 and 1 are neither key
+    std::memset(&file[40 + 4], 0xFF, 3);      // colour 1 is white
+    Write("keys.spr", file);
+    std::vector<Sprite> sprites = Sprites(Assemble(".sprite s = file \"keys.spr\"\n"));
+    ASSERT_EQ(sprites.size(), 1u);
+    EXPECT_EQ(sprites[0].pictures, (std::vector<Bytes>{{0}, {c.expected}}));
   }
 }
 
@@ -620,6 +681,17 @@ TEST_F(KalprogSections, ErrorsNameFileAndLine) {
   Bytes cut = MakeWav(Format(1, 1, 22050, 1, 8), {}, Ramp(100, 1));
   cut.resize(cut.size() - 50);
   Write("cut.wav", cut);
+  Write("bad-resting.spr", SpriteFile(2, 1, 3, 1, 1, {{5}}, 224, true));
+  Write("bad-packing.spr", [] {
+    Bytes file = SpriteFile(1, 1, 1, 1, 1, {{5}}, 224, true);
+    file[38] = 2;
+    return file;
+  }());
+  Write("short.spr", [] {
+    Bytes file = SpriteFile(1, 1, 1, 2, 2, {{5, 6, 7, 8}}, 224, true);
+    file.resize(file.size() - 2);
+    return file;
+  }());
   const std::string frame = "  frame fill 0\n";
   const struct {
     std::string source;
@@ -653,7 +725,12 @@ TEST_F(KalprogSections, ErrorsNameFileAndLine) {
       {".sprite s\n  width 1\n  height 1\n  strip \"walk.bmp\"\n" + frame, "5: a sprite takes a strip or frame lines"},
       {".sprite s\n  width 2\n  height 1\n  frame\n    00\n", "5: a row is 2 palette indexes as 4 hex digits"},
       {".sprite s\n  width 2\n  height 1\n  frame all 0\n", "4: frame fill INDEX, or frame with its rows below it"},
-      {".sprite s = 3\n", "1: .sprite NAME expected, its fields on the lines below"},
+      {".sprite s = 3\n", "1: .sprite NAME = file \"PATH\" expected"},
+      {".sprite s x\n", "1: .sprite NAME = file \"PATH\", or .sprite NAME with its fields on the lines below"},
+      {".sprite s = file \"notes.txt\"\n", "1: notes.txt: not a sprite file"},
+      {".sprite s = file \"bad-resting.spr\"\n", "1: bad-resting.spr: resting phases 3 do not fit 2 phases"},
+      {".sprite s = file \"bad-packing.spr\"\n", "1: bad-packing.spr: packing 2 is not from"},
+      {".sprite s = file \"short.spr\"\n", "1: short.spr: the packed pixels run past the end of the file"},
       {".sound s = file \"missing.wav\"\n", "1: cannot read sound file"},
       {".sound s = file \"notes.txt\"\n", "1: notes.txt: not a WAV file"},
       {".sound s = file \"deep.wav\"\n", "1: deep.wav: a PCM sound has 8 or 16 bits per sample, not 24"},
