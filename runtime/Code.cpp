@@ -1,5 +1,6 @@
 #include "runtime/Code.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "values/Memory.h"
@@ -38,10 +39,12 @@ void TruncateCode(int32_t count) { CodeArray.count = count; }
 
 double NumberConstant() { return NumberConstantValue(ExecPointer[-1]); }
 
+// param1 and param2 lie next to each other, low half first: the double is read in one load.
+static_assert(offsetof(CodeItem, param2) == offsetof(CodeItem, param1) + sizeof(int32_t));
+
 double NumberConstantValue(const CodeItem& item) {
-  uint32_t halves[2] = {static_cast<uint32_t>(item.param1), static_cast<uint32_t>(item.param2)};
   double value;
-  std::memcpy(&value, halves, sizeof value);
+  std::memcpy(&value, &item.param1, sizeof value);
   return value;
 }
 
