@@ -9,6 +9,10 @@
 // every other code.
 bool FindElementConstant(int32_t code, double& value);
 
+// The `color` constant of an item with this icon: the colour number of pixel (16, 16) of the
+// icon; palette index 212 when the item has no icon (an index outside the store).
+double IconColourConstant(int32_t iconIndex);
+
 // Rules shared by the instructions and their tests.
 double FlooredModulo(double a, double b);  // in [0, b) for b > 0, (b, 0] for b < 0; 0 for b = 0
 double DivideStep(double a, double c);     // a / c, exactly 1 when a equals c

@@ -1,5 +1,8 @@
 #include "instructions/NumberFunctions.h"
 
+#include "runtime/Palette.h"
+#include "values/Stores.h"
+
 namespace {
 constexpr double Pi = 3.141592653589793;
 }
@@ -25,4 +28,16 @@ bool FindElementConstant(int32_t code, double& value) {
     case 353: value = 165; return true;  // right Alt
     default: return false;
   }
+}
+
+double IconColourConstant(int32_t iconIndex) {
+  constexpr int32_t CentrePixel = 16 * 32 + 16;
+  constexpr uint8_t NoIconIndex = 212;
+  uint8_t index = NoIconIndex;
+  if (IconStore.Contains(iconIndex)) {
+    Icon& icon = IconStore.items[iconIndex];
+    icon.Unpack();
+    index = icon.block->pixels[CentrePixel];
+  }
+  return static_cast<uint32_t>(PaletteColourTable[index]);
 }

@@ -38,6 +38,7 @@ bool CompileNumber(int32_t item) {
   }
   switch (code) {
     case CodeNum: EmitNumberConstant(ParseNumberLiteral(level.item, ProgramTree.infos[item])); return true;
+    case CodeColor: EmitNumberConstant(IconColourConstant(level.item->iconIndex)); return true;
     case CodeListSize: return CompileListSize(item);
     case CodeListIndex:
     case CodeListAuto: return CompileListRead(item);

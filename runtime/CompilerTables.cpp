@@ -1,5 +1,6 @@
 #include "runtime/CompilerTables.h"
 
+#include "instructions/DateTime.h"
 #include "instructions/FileCommands.h"
 #include "instructions/FileFunctions.h"
 #include "instructions/LogicFunctions.h"
@@ -129,6 +130,7 @@ const ElementInstructions ElementInstructionTable[] = {
     {293},  // text_find_what
     {296, {}, NAMED(TextFirstCodeNumber)},  // text_code
     {297, {}, NAMED(CharacterText)},  // text_char
+    {301},  // color: a constant of the item's icon
     {303},  // graph_color
     {345, {}, NAMED(ColourShadeNumber)},  // color_shade
     {346},  // color_shade_level
@@ -160,6 +162,24 @@ const ElementInstructions ElementInstructionTable[] = {
     {476, NAMED(WriteTextFixed), NAMED(ReadTextFixed)},  // file_textfix
     {481, NAMED(SetReadPosition), NAMED(GetReadPosition)},  // file_readoff
     {482, NAMED(SetWritePosition), NAMED(GetWritePosition)},  // file_writeoff
+    {484, NAMED(SetLocalClock), NAMED(CurrentLocalTime)},  // time_now
+    {485, {}, NAMED(LocalToUniversalTime)},  // time_to_utc
+    {486, {}, NAMED(UniversalToLocalTime)},  // time_to_local
+    {487, {}, NAMED(BuildTimeValue)},  // time_make
+    {488}, {489}, {490}, {491}, {492}, {493}, {494},  // its slots
+    {495, {}, NAMED(TimeYear)},  // time_year
+    {496, {}, NAMED(TimeMonth)},  // time_month
+    {497, {}, NAMED(TimeDay)},  // time_day
+    {498, {}, NAMED(TimeWeekday)},  // time_weekday
+    {499, {}, NAMED(TimeHour)},  // time_hour
+    {500, {}, NAMED(TimeMinute)},  // time_minute
+    {501, {}, NAMED(TimeSecond)},  // time_second
+    {502, {}, NAMED(TimeMillisecond)},  // time_millisecond
+    {503, {}, NAMED(DayMonthYearText)},  // time_text_dmy
+    {504, {}, NAMED(MonthDayYearText)},  // time_text_mdy
+    {505, {}, NAMED(YearMonthDayText)},  // time_text_ymd
+    {506, {}, NAMED(HourMinuteSecondText)},  // time_text_hms
+    {507, {}, NAMED(TwelveHourText)},  // time_text_12h
     {509, NAMED(SetFileErrorFlag), NAMED(GetFileErrorFlag)},  // file_error
     {512, {}, NAMED(TwoDigitsText)},  // text_2digits
     {513, {}, NAMED(HexadecimalText)},  // text_hex
@@ -203,6 +223,7 @@ const ElementInstructions ElementInstructionTable[] = {
     {737},  // bit_max
     {738, {}, NAMED(RotateBitsLeft)},  // bit_rol
     {739, {}, NAMED(RotateBitsRight)},  // bit_ror
+    {892, {}, NAMED(PreciseTimeNumber)},  // precise_time
     {928},  // color_synth_alpha
     {936, {}, NAMED(TextBlockOf)},  // text_block
     {937},  // text_block_line1

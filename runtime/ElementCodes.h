@@ -36,6 +36,7 @@ constexpr int32_t CodeBackground = 246;     // picture variable
 constexpr int32_t CodeSpriteX = 250;
 constexpr int32_t CodeSpriteY = 251;
 constexpr int32_t CodeListSize = 255;
+constexpr int32_t CodeColor = 301;          // the colour of the item's own icon
 constexpr int32_t CodeListIndex = 256;
 constexpr int32_t CodeListAuto = 257;
 constexpr int32_t CodeComment = 402;

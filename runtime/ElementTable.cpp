@@ -76,6 +76,16 @@ constexpr ElementSlot TextBlockSlots[] = {
     {SlotParameterBase + 292, T::Text, 0},
 };
 
+constexpr ElementSlot TimeMakeSlots[] = {
+    {SlotParameterBase + 488, T::Number, 1601},
+    {SlotParameterBase + 489, T::Number, 1},
+    {SlotParameterBase + 490, T::Number, 1},
+    {SlotParameterBase + 491, T::Number, 0},
+    {SlotParameterBase + 492, T::Number, 0},
+    {SlotParameterBase + 493, T::Number, 0},
+    {SlotParameterBase + 494, T::Number, 0},
+};
+
 #define SLOTS(array) array, static_cast<int32_t>(sizeof(array) / sizeof(array[0]))
 #define NO_SLOTS nullptr, 0
 
@@ -231,6 +241,7 @@ const ElementInfo ElementTable[] = {
     {"text_find_what", 293, 0, P::Slot, T::Text, NO_SLOTS, "text searched for by text_find"},
     {"text_code", 296, ResultNumber, P::Operand, T::Text, NO_SLOTS, "code of the first byte of a text, 0 when empty"},
     {"text_char", 297, ResultText, P::Operand, T::Number, NO_SLOTS, "the one-byte text of a code, empty for 0"},
+    {"color", 301, ResultNumber, P::None, T::None, NO_SLOTS, "colour number of the centre pixel of the item's own icon"},
     {"graph_color", 303, 0, P::Slot, T::Number, NO_SLOTS, "colour of a drawing or colour function"},
     {"color_shade", 345, ResultNumber, P::Slots, T::None, SLOTS(ColourShadeSlots), "shade of a colour's group at a level from 0 to 1"},
     {"color_shade_level", 346, 0, P::Slot, T::Number, NO_SLOTS, "level of color_shade"},
@@ -262,6 +273,30 @@ const ElementInfo ElementTable[] = {
     {"file_textfix", 476, Cmd | ResultText, P::Operand, T::Text, NO_SLOTS, "text of the fixed length in the files"},
     {"file_readoff", 481, Cmd | ResultNumber, P::Operand, T::Number, NO_SLOTS, "byte position of the read file"},
     {"file_writeoff", 482, Cmd | ResultNumber, P::Operand, T::Number, NO_SLOTS, "byte position of the write file"},
+    {"time_now", 484, Cmd | ResultNumber, P::Operand, T::Number, NO_SLOTS, "current local time in seconds since 1601; setting it sets the system clock"},
+    {"time_to_utc", 485, ResultNumber, P::Operand, T::Number, NO_SLOTS, "a local time value as universal time"},
+    {"time_to_local", 486, ResultNumber, P::Operand, T::Number, NO_SLOTS, "a universal time value as local time"},
+    {"time_make", 487, ResultNumber, P::Slots, T::None, SLOTS(TimeMakeSlots), "time value of its parts; day 31 is the last day of the month"},
+    {"time_make_year", 488, 0, P::Slot, T::Number, NO_SLOTS, "year of time_make, 1601..9999"},
+    {"time_make_month", 489, 0, P::Slot, T::Number, NO_SLOTS, "month of time_make, 1..12"},
+    {"time_make_day", 490, 0, P::Slot, T::Number, NO_SLOTS, "day of time_make, 1..31"},
+    {"time_make_hour", 491, 0, P::Slot, T::Number, NO_SLOTS, "hour of time_make, 0..23"},
+    {"time_make_minute", 492, 0, P::Slot, T::Number, NO_SLOTS, "minute of time_make, 0..59"},
+    {"time_make_second", 493, 0, P::Slot, T::Number, NO_SLOTS, "second of time_make, 0..59"},
+    {"time_make_millisecond", 494, 0, P::Slot, T::Number, NO_SLOTS, "millisecond of time_make, 0..999"},
+    {"time_year", 495, ResultNumber, P::Operand, T::Number, NO_SLOTS, "year of a time value"},
+    {"time_month", 496, ResultNumber, P::Operand, T::Number, NO_SLOTS, "month of a time value, 1..12"},
+    {"time_day", 497, ResultNumber, P::Operand, T::Number, NO_SLOTS, "day of the month of a time value, 1..31"},
+    {"time_weekday", 498, ResultNumber, P::Operand, T::Number, NO_SLOTS, "day of the week of a time value, 0 Sunday .. 6"},
+    {"time_hour", 499, ResultNumber, P::Operand, T::Number, NO_SLOTS, "hour of a time value"},
+    {"time_minute", 500, ResultNumber, P::Operand, T::Number, NO_SLOTS, "minute of a time value"},
+    {"time_second", 501, ResultNumber, P::Operand, T::Number, NO_SLOTS, "second of a time value"},
+    {"time_millisecond", 502, ResultNumber, P::Operand, T::Number, NO_SLOTS, "millisecond of a time value"},
+    {"time_text_dmy", 503, ResultText, P::Operand, T::Number, NO_SLOTS, "date of a time value as day.month.year"},
+    {"time_text_mdy", 504, ResultText, P::Operand, T::Number, NO_SLOTS, "date of a time value as month/day/year"},
+    {"time_text_ymd", 505, ResultText, P::Operand, T::Number, NO_SLOTS, "date of a time value as year-month-day"},
+    {"time_text_hms", 506, ResultText, P::Operand, T::Number, NO_SLOTS, "time of day of a time value as hour:minute:second"},
+    {"time_text_12h", 507, ResultText, P::Operand, T::Number, NO_SLOTS, "time of day of a time value on the 12-hour clock, a or p"},
     {"file_error", 509, Cmd | ResultLogic, P::Operand, T::Logic, NO_SLOTS, "set by every failed file operation"},
     {"text_2digits", 512, ResultText, P::Operand, T::Number, NO_SLOTS, "two decimal digits, 00 below 0 and 99 above 99"},
     {"text_hex", 513, ResultText, P::Operand, T::Number, NO_SLOTS, "eight upper-case hexadecimal digits of an unsigned 32-bit value"},
@@ -306,6 +341,7 @@ const ElementInfo ElementTable[] = {
     {"bit_max", 737, ResultNumber, P::None, T::None, NO_SLOTS, "constant 4294967295"},
     {"bit_rol", 738, ResultNumber, P::Operand, T::Number, NO_SLOTS, "the operand as unsigned 32-bit rotated left by one bit"},
     {"bit_ror", 739, ResultNumber, P::Operand, T::Number, NO_SLOTS, "the operand as unsigned 32-bit rotated right by one bit"},
+    {"precise_time", 892, ResultNumber, P::Bare, T::None, NO_SLOTS, "seconds of the precise monotonic clock"},
     {"color_synth_alpha", 928, 0, P::Slot, T::Number, NO_SLOTS, "opacity of color_synth"},
     {"text_block", 936, ResultText, P::Slots, T::None, SLOTS(TextBlockSlots), "the block of a text between two corners of line and column"},
     {"text_block_line1", 937, 0, P::Slot, T::Number, NO_SLOTS, "line of the first corner of text_block"},

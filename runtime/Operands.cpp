@@ -66,14 +66,14 @@ int64_t EvalFileTimeSpan() {
 void EvalSystemTime() {
   int64_t span = EvalFileTimeSpan();
   FILETIME time = {static_cast<DWORD>(span), static_cast<DWORD>(span >> 32)};
-  FileTimeToSystemTime(&time, &SystemTimeBuffer);
+  if (!FileTimeToSystemTime(&time, &SystemTimeBuffer)) SystemTimeBuffer = {};  // never the last value
 }
 
 int64_t EvalUtcFileTime() {
   int64_t span = EvalFileTimeSpan();
   FILETIME local = {static_cast<DWORD>(span), static_cast<DWORD>(span >> 32)};
   FILETIME utc = {};
-  LocalFileTimeToFileTime(&local, &utc);
+  if (!LocalFileTimeToFileTime(&local, &utc)) utc = {};
   return static_cast<int64_t>(static_cast<uint64_t>(utc.dwHighDateTime) << 32 | utc.dwLowDateTime);
 }
 

@@ -2,6 +2,7 @@
 
 #include "runtime/Operands.h"
 #include "runtime/OutValues.h"
+#include "screen/MainMap.h"
 #include "screen/SpriteMotion.h"
 #include "values/Stores.h"
 
@@ -149,12 +150,12 @@ void SetListStep(int32_t list) {
 
 }  // namespace
 
-#define VALUE_STORE_INSTRUCTIONS(Name, V, List, Store, PopName)                            \
+#define VALUE_STORE_INSTRUCTIONS(Name, V, List, Store, PopName, AssignGlobalName)          \
   void PushLocal##Name() { PushCopy<List, Store>(); }                                      \
   void PushLocal##Name##Copies() { PushCopies<List, Store>(); }                            \
   void PushLocal##Name##FromOperand() { PushValueOperand<V, List, Store>(); }              \
   void PopName() { Pop<List, Store>(); }                                                   \
-  void AssignGlobal##Name() { AssignValueAt<V, List, Store, GlobalTarget>(); }                   \
+  void AssignGlobalName() { AssignValueAt<V, List, Store, GlobalTarget>(); }                     \
   void AssignGlobal##Name##Element() { AssignValueAt<V, List, Store, GlobalElementTarget>(); }   \
   void AssignLocal##Name() { AssignValueAt<V, List, Store, LocalTarget>(); }                     \
   void AssignLocal##Name##Element() { AssignValueAt<V, List, Store, LocalElementTarget>(); }     \
@@ -163,13 +164,20 @@ void SetListStep(int32_t list) {
   void ReadLocal##Name(V& out) { ReadValueAt<V, List, Store, LocalTarget>(out); }                \
   void ReadLocal##Name##Element(V& out) { ReadValueAt<V, List, Store, LocalElementTarget>(out); }
 
-VALUE_STORE_INSTRUCTIONS(Text, Text, TextList, TextStore, PopLocalTexts)
-VALUE_STORE_INSTRUCTIONS(Icon, Icon, IconList, IconStore, PopLocalIcons)
-VALUE_STORE_INSTRUCTIONS(Picture, Picture, PictureList, PictureStore, PopLocalPictures)
-VALUE_STORE_INSTRUCTIONS(Sound, Sound, SoundList, SoundStore, PopLocalSounds)
-VALUE_STORE_INSTRUCTIONS(Music, Music, MusicList, MusicStore, PopLocalMusics)
-VALUE_STORE_INSTRUCTIONS(Map, Map, MapList, MapStore, PopLocalMaps)
+VALUE_STORE_INSTRUCTIONS(Text, Text, TextList, TextStore, PopLocalTexts, AssignGlobalText)
+VALUE_STORE_INSTRUCTIONS(Icon, Icon, IconList, IconStore, PopLocalIcons, AssignGlobalIcon)
+VALUE_STORE_INSTRUCTIONS(Picture, Picture, PictureList, PictureStore, PopLocalPictures, AssignGlobalPicture)
+VALUE_STORE_INSTRUCTIONS(Sound, Sound, SoundList, SoundStore, PopLocalSounds, AssignGlobalSound)
+VALUE_STORE_INSTRUCTIONS(Music, Music, MusicList, MusicStore, PopLocalMusics, AssignGlobalMusic)
+VALUE_STORE_INSTRUCTIONS(Map, Map, MapList, MapStore, PopLocalMaps, AssignGlobalOtherMap)
 #undef VALUE_STORE_INSTRUCTIONS
+
+// Map 0 is the main map: the screen follows it. Every other global map is a plain assignment.
+void AssignGlobalMap() {
+  if (CurrentParam1() != 0) return AssignGlobalOtherMap();
+  OperandValue<Map> value;
+  SetMainMap(value.value);
+}
 
 void PushLocalNumber() { PushCopy<NumberList, NumberStore>(); }
 void PushLocalNumberCopies() { PushCopies<NumberList, NumberStore>(); }

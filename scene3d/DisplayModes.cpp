@@ -7,3 +7,5 @@ void SetFullScreen(bool on) {
 }
 
 void FollowFullScreenActivation(bool) {}
+
+void ReenterFullScreen() {}

@@ -12,7 +12,8 @@
 //                                   is compared without its '&'
 //   close H                         posts WM_CLOSE
 //   capture H FILE [--print]        saves the client area as a 24-bit BMP (BitBlt from the window
-//                                   DC, or PrintWindow with --print); prints "size=WxH"
+//                                   DC of the raised window, or PrintWindow with --print);
+//                                   prints "size=WxH"
 //
 // Handles are numbers (0x... or decimal). Exit status 0 on success, 1 on failure, 2 on a usage
 // error.
@@ -268,9 +269,14 @@ int Capture(HWND window, int argc, char** argv) {
     const UINT clientOnly = 1;
     copied = printWindow && printWindow(window, memory, clientOnly);
   } else {
+    // Other programs' windows may lie over this one: it is raised and repainted for the copy.
+    SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    Sleep(300);
     HDC source = GetDC(window);
     copied = source && BitBlt(memory, 0, 0, width, height, source, 0, 0, SRCCOPY);
     if (source) ReleaseDC(window, source);
+    SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   }
   GdiFlush();
   int stride = (width * 3 + 3) & ~3;
