@@ -17,6 +17,17 @@ LAUNCHER = os.path.join(HARNESS_DIR, "launcher.exe")
 GUIDRIVER = os.path.join(HARNESS_DIR, "guidriver.exe")
 
 
+# The head of a program's main function: its command line and its return code. Locals and the
+# `.body` line follow it.
+MAIN_HEAD = """
+function main
+  iparam
+    command_line
+  oparam
+    return_code
+"""
+
+
 def workdir():
     """A fresh folder for one test's files, removed when the script ends."""
     folder = tempfile.mkdtemp(prefix="kalvo-e2e-")

@@ -8,14 +8,7 @@ import struct
 
 import harness
 
-MAIN = """
-function main
-  iparam
-    command_line
-  oparam
-    return_code
-  .body
-"""
+MAIN = harness.MAIN_HEAD + "  .body\n"
 
 EPOCH = datetime.datetime(1601, 1, 1)
 FOLDER = harness.workdir()

@@ -15,13 +15,7 @@ list count
   real tick = 0
 """
 
-MAIN = """
-function main
-  iparam
-    command_line
-  oparam
-    return_code
-"""
+MAIN = harness.MAIN_HEAD
 
 
 def program(body, declarations="", functions="", locals_=""):

@@ -4,15 +4,7 @@ import math
 
 import harness
 
-MAIN = """
-function main
-  iparam
-    command_line
-  oparam
-    return_code
-  .body
-    return_code
-"""
+MAIN = harness.MAIN_HEAD + "  .body\n    return_code\n"
 
 
 def program(expression):

@@ -24,13 +24,7 @@ sprite hero = walker
   sprite_status
 """
 
-MAIN = """
-function main
-  iparam
-    command_line
-  oparam
-    return_code
-"""
+MAIN = harness.MAIN_HEAD
 
 
 def program(body, functions="", locals_=""):
