@@ -174,6 +174,11 @@ def close_window(hwnd):
     _drive("close", hex(hwnd))
 
 
+def resize_window(hwnd, width, height):
+    """Gives the window a client area of width x height pixels, as dragging its frame would."""
+    _drive("resize", hex(hwnd), width, height)
+
+
 def capture_window(hwnd, path, print_window=False):
     """Saves the client area as a 24-bit BMP (from the window DC, or through PrintWindow);
     returns (width, height)."""

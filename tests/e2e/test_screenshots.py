@@ -156,7 +156,7 @@ def keep(bmp, name):
     return kept
 
 
-def shoot(name, source, want_scene):
+def shoot(name, source, want_scene, zoom_wanted=1):
     folder = harness.workdir()
     exe = harness.build_program(source, folder, name)
     result = {}
@@ -165,6 +165,8 @@ def shoot(name, source, want_scene):
     try:
         window = harness.find_window(class_name="KalvoProgClass", title=title(name), timeout=40)
         assert window is not None, "the main window did not appear"
+        if zoom_wanted != 1:  # a user drags the frame: the play area follows the client size
+            harness.resize_window(window, WIDTH * TILE * zoom_wanted, HEIGHT * TILE * zoom_wanted)
         back = model.compose(want_scene)
         bmp = os.path.join(folder, name + ".bmp")
         problem = "no capture"
@@ -182,7 +184,7 @@ def shoot(name, source, want_scene):
             problem = f"client {client_w}x{client_h}, zoom {zoom}, output {ow}x{oh}: {problem}"
         if problem is not None:
             raise AssertionError(f"{problem}; screenshot kept at {keep(bmp, name)}")
-        assert zoom == 1, f"zoom {zoom} in a client area of {client_w}x{client_h}"
+        assert zoom == zoom_wanted, f"zoom {zoom} in a client area of {client_w}x{client_h}"
     finally:
         window = harness.find_window(class_name="KalvoProgClass", title=title(name), timeout=1)
         if window is not None:
@@ -259,6 +261,10 @@ def make_case(name, icons, map_rows, sprite, pictures):
     return test
 
 
+def test_tiles_at_zoom_2():
+    shoot("Doubled", program("Doubled", ICONS, OPAQUE_MAP), scene(ICONS, OPAQUE_MAP), zoom_wanted=2)
+
+
 def test_a_map_assigned_to_map_0_is_shown():
     source = program("Swapper", ICONS, [["clear"] * WIDTH] * HEIGHT, later_rows=OPAQUE_MAP)
     shoot("Swapper", source, scene(ICONS, OPAQUE_MAP))
@@ -266,4 +272,5 @@ def test_a_map_assigned_to_map_0_is_shown():
 
 if __name__ == "__main__":
     model.self_check()
-    harness.main([make_case(*case) for case in CASES] + [test_a_map_assigned_to_map_0_is_shown])
+    harness.main([make_case(*case) for case in CASES] +
+                 [test_tiles_at_zoom_2, test_a_map_assigned_to_map_0_is_shown])

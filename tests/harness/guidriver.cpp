@@ -11,6 +11,7 @@
 //   button H ID|TEXT                presses a button of dialog H (WM_COMMAND BN_CLICKED); TEXT
 //                                   is compared without its '&'
 //   close H                         posts WM_CLOSE
+//   resize H W H                    gives the window a client area of W x H pixels
 //   capture H FILE [--print]        saves the client area as a 24-bit BMP (BitBlt from the window
 //                                   DC of the raised window, or PrintWindow with --print);
 //                                   prints "size=WxH"
@@ -290,6 +291,19 @@ int Capture(HWND window, int argc, char** argv) {
   return 0;
 }
 
+// Gives the window a client area of w x h pixels, keeping its top-left corner, as a user's
+// dragging of its frame would.
+int Resize(HWND window, int argc, char** argv) {
+  if (argc < 2) return Usage("resize: needs a client width and height");
+  RECT frame, client;
+  if (!GetWindowRect(window, &frame) || !GetClientRect(window, &client)) return Failure("resize: no window");
+  const int width = std::atoi(argv[0]) + (frame.right - frame.left) - client.right;
+  const int height = std::atoi(argv[1]) + (frame.bottom - frame.top) - client.bottom;
+  if (!SetWindowPos(window, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE))
+    return Failure("resize: refused");
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -309,5 +323,6 @@ int main(int argc, char** argv) {
     return restCount < 1 ? Usage("button: needs an id or a text") : PressButton(window, rest[0]);
   if (!std::strcmp(command, "close")) return PostMessageA(window, WM_CLOSE, 0, 0) ? 0 : Failure("close: post failed");
   if (!std::strcmp(command, "capture")) return Capture(window, restCount, rest);
+  if (!std::strcmp(command, "resize")) return Resize(window, restCount, rest);
   return Usage("unknown subcommand");
 }
