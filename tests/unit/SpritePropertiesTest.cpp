@@ -9,6 +9,7 @@
 #include "runtime/ItemTree.h"
 #include "runtime/Variables.h"
 #include "screen/SpriteMotion.h"
+#include "tests/unit/TreeFixture.h"
 #include "values/Stores.h"
 
 namespace {
@@ -157,37 +158,8 @@ TEST(SpritePropertyTable, NamedForTheDumpAndFoundByCode) {
 
 namespace {
 
-// One item in preorder; the depths give the structure flags.
-struct Node {
-  int depth;
-  int32_t code;
-  int32_t refSection = 0;
-  int32_t refIndex = -1;
-  int32_t dataSection = -1;
-  int32_t dataIndex = -1;
-};
-
-struct NodeTree {
-  std::vector<ProgramItem> items;
-  std::vector<ItemInfo> infos;
-
-  void Build(const std::vector<Node>& nodes, ItemTree& tree) {
-    items.clear();
-    std::vector<int32_t> lastAtDepth;
-    for (size_t i = 0; i < nodes.size(); ++i) {
-      const Node& n = nodes[i];
-      int32_t flags = 0;
-      if (i + 1 < nodes.size() && nodes[i + 1].depth > n.depth) flags |= ItemHasChildren;
-      if (lastAtDepth.size() > static_cast<size_t>(n.depth)) items[lastAtDepth[n.depth]].flags |= ItemHasNextSibling;
-      lastAtDepth.resize(n.depth + 1, -1);
-      lastAtDepth[n.depth] = static_cast<int32_t>(i);
-      items.push_back({flags, n.refSection, n.refIndex, n.dataSection, n.dataIndex, -1, -1, n.code});
-    }
-    infos.assign(items.size() + 1, ItemInfo{});
-    tree = {items.data(), infos.data(), static_cast<int32_t>(items.size())};
-    BuildItemInfo(tree.items, tree.infos, tree.count);
-  }
-};
+using Node = TreeNode;
+using NodeTree = TreeFixture;
 
 NodeTree Globals, Locals, Program;
 
