@@ -3,6 +3,7 @@
 #include "instructions/DateTime.h"
 #include "instructions/FileCommands.h"
 #include "instructions/FileFunctions.h"
+#include "instructions/InputFunctions.h"
 #include "instructions/LogicFunctions.h"
 #include "instructions/NumberFunctions.h"
 #include "instructions/SpriteProperties.h"
@@ -87,6 +88,13 @@ const ElementInstructions ElementInstructionTable[] = {
     {119},  // deg270
     {120},  // deg315
     {122, NAMED(WaitSeconds), {}, NAMED(WaitOneTick)},  // wait
+    {124, {}, NAMED(KeyHeldLogic)},  // key_test
+    {125, {}, NAMED(NextKeyNumber)},  // key_vkey
+    {126, {}, NAMED(NextCharacterText)},  // key_char
+    {235, {}, NAMED(LeftButtonDownLogic)},  // mouse_l_down
+    {236, {}, NAMED(RightButtonDownLogic)},  // mouse_r_down
+    {237, {}, NAMED(MouseXNumber)},  // mouse_x
+    {238, {}, NAMED(MouseYNumber)},  // mouse_y
     {239, {}, NAMED(EqualTexts), NAMED(TextIsEmpty)},  // text_equal
     {240, {}, NAMED(SameIcons), NAMED(IconIsEmpty)},  // picture_equal
     {244, {}, NAMED(CommandLineValue)}, {245, NAMED(SetReturnCode)},  // command_line, return_code
@@ -134,11 +142,22 @@ const ElementInstructions ElementInstructionTable[] = {
     {303},  // graph_color
     {345, {}, NAMED(ColourShadeNumber)},  // color_shade
     {346},  // color_shade_level
+    {347, NAMED(WaitForKeyCommand), NAMED(WaitForKeyNumber)},  // key_wait
     {349},  // null
     {350},  // vk_win_r
     {351},  // vk_shift_r
     {352},  // vk_ctrl_r
     {353},  // vk_alt_r
+    {354, {}, NAMED(NumLockLogic)},  // status_num_lock
+    {355, {}, NAMED(CapsLockLogic)},  // status_caps_lock
+    {356, {}, NAMED(FrameSavingLogic)},  // status_scroll_lock
+    {357, {}, NAMED(InsertLogic)},  // status_insert
+    {358, {}, NAMED(LeftClickLogic)},  // mouse_l_click
+    {359, {}, NAMED(RightClickLogic)},  // mouse_r_click
+    {360, {}, NAMED(LeftDoubleClickLogic)},  // mouse_l_dblclick
+    {361, {}, NAMED(RightDoubleClickLogic)},  // mouse_r_dblclick
+    {362, {}, NAMED(MouseInRectangleLogic)},  // mouse_in_rect
+    {363}, {364}, {365}, {366},  // mouse_in_rect_x, _y, _width, _height
     {380, {}, NAMED(TextLineCountNumber)},  // text_lines
     {381, {}, NAMED(TextLineOf)},  // text_line
     {382},  // text_line_number
@@ -147,6 +166,8 @@ const ElementInstructions ElementInstructionTable[] = {
     {418},  // color_synth_red
     {419},  // color_synth_green
     {420},  // color_synth_blue
+    {421, {}, NAMED(BackgroundPointColour)},  // get_point
+    {422}, {423},  // get_point_x, get_point_y
     {424, {}, NAMED(SquareNumber)},  // sqr
     {448, NAMED(SetReadFileName), NAMED(GetReadFileName)},  // file_read
     {449, NAMED(SetWriteFileName), NAMED(GetWriteFileName)},  // file_write
@@ -223,6 +244,7 @@ const ElementInstructions ElementInstructionTable[] = {
     {737},  // bit_max
     {738, {}, NAMED(RotateBitsLeft)},  // bit_rol
     {739, {}, NAMED(RotateBitsRight)},  // bit_ror
+    {740, {}, NAMED(MouseOverWindowLogic)},  // mouse_over_window
     {892, {}, NAMED(PreciseTimeNumber)},  // precise_time
     {928},  // color_synth_alpha
     {936, {}, NAMED(TextBlockOf)},  // text_block
