@@ -1,11 +1,14 @@
-// Cost of evaluating number expressions in the threaded code: a constant, a variable read, a sum
-// of 2 and of 8 operands, a sine and a bitwise and, each built from code items and run 10^7 times.
+// Cost of evaluating expressions in the threaded code: a constant, a variable read, a sum of 2 and
+// of 8 operands, a sine and a bitwise and, each built from code items and run 10^7 times; then a
+// text that grows by one byte per assignment (t := t + "x", 10^5 times) and a search in 1 MB.
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "bench/BenchClock.h"
 #include "instructions/NumberFunctions.h"
+#include "instructions/TextFunctions.h"
 #include "runtime/Code.h"
 #include "runtime/Fpu.h"
 #include "runtime/Variables.h"
@@ -77,6 +80,46 @@ void BitAnd() {
   Measure("bit_and of 2 operands");
 }
 
+// t := t + "x" in a loop: the text of global 0 grows by one byte per pass.
+void TextAppendLoop() {
+  constexpr int32_t Passes = 100000;
+  TextStore.items[0].SetEmpty();
+  TruncateCode(0);
+  EmitInstruction(AssignGlobalText, 0, -1);
+  EmitInstruction(ConcatenateTexts, 1, -1);
+  EmitInstruction(ReadGlobalText, 0, -1);
+  EmitInstruction(ReadGlobalText, 1, -1);
+  double before = BenchSeconds();
+  for (int32_t i = 0; i < Passes; ++i) {
+    ExecPointer = CodeArray.items;
+    RunCommand();
+  }
+  double seconds = BenchSeconds() - before;
+  std::printf("%-28s %8.2f ns per pass, %d passes (length %d)\n", "t := t + \"x\"", seconds * 1e9 / Passes,
+              Passes, TextStore.items[0].block->length);
+}
+
+// The position of a 16-byte text at the end of 1 MB.
+void FindInLargeText() {
+  constexpr int32_t Searches = 100;
+  Text& haystack = TextStore.items[2];
+  haystack.SetLength(1 << 20);
+  for (int32_t i = 0; i < haystack.block->length; ++i) haystack.block->bytes[i] = static_cast<char>('a' + i % 7);
+  std::memcpy(haystack.block->bytes + haystack.block->length - 16, "needle-in-a-heap", 16);
+  TextStore.items[3].AssignChars("needle-in-a-heap");
+  TruncateCode(0);
+  EmitInstructionBare(TextFindNumber);
+  EmitInstruction(ReadGlobalText, 3, -1);
+  EmitInstruction(ReadGlobalText, 2, -1);
+  double before = BenchSeconds();
+  for (int32_t i = 0; i < Searches; ++i) {
+    ExecPointer = CodeArray.items;
+    Sink = RunNumber();
+  }
+  double seconds = BenchSeconds() - before;
+  std::printf("%-28s %8.3f ms per search (found at %.0f)\n", "text_find in 1 MB", seconds * 1e3 / Searches, Sink);
+}
+
 }  // namespace
 
 int main() {
@@ -92,5 +135,9 @@ int main() {
   Sum(8, "+ of 8 operands");
   Sine();
   BitAnd();
+  for (int32_t k = 0; k < 4; ++k) TextStore.AddEmpty();  // globals 0..3
+  TextStore.items[1].AssignChars("x");
+  TextAppendLoop();
+  FindInLargeText();
   return 0;
 }
