@@ -90,8 +90,10 @@ def program(name, icons, map_rows, sprite=None, pictures="", later_rows=None):
         text += (f".sprite look\n  width {len(rows[0])}\n  height {len(rows)}\n  layer {sprite['layer']}\n"
                  "  frame\n" + hex_rows(rows, 4))
         text += "sprite hero = look\n  sprite_x\n  sprite_y\n  sprite_visible\n"
-        setup += (f"    $hero.sprite_x {sprite['x']}\n    $hero.sprite_y {sprite['y']}\n"
-                  "    $hero.sprite_visible true\n")
+        place = f"    $hero.sprite_x {sprite['x']}\n    $hero.sprite_y {sprite['y']}\n"
+        show = "    $hero.sprite_visible true\n"
+        # A hidden sprite jumps to its place; a shown one walks there across the tiles.
+        setup += show + place if sprite.get("walk") else place + show
     return text + f"""
 function {title(name)}
   iparam
@@ -240,6 +242,8 @@ def sprite_frame(w, h):
 BACK_SPRITE = dict(rows=stripes(6)[:24] * 2, x=1.5, y=0.5, layer=-5)
 BACK_SPRITE["rows"] = [row + row[:32] for row in BACK_SPRITE["rows"]]  # 64 x 48
 FRONT_SPRITE = dict(rows=sprite_frame(72, 40), x=2.25, y=1.5, layer=1000)
+# Shown first, it walks from (0, 0) across tile borders: what it leaves behind must be redrawn.
+WALKING_SPRITE = dict(FRONT_SPRITE, x=3.5, y=2.25, walk=True)
 
 CASES = [
     # The map's icons are all transparent: the background shows, black; a background constant
@@ -251,6 +255,7 @@ CASES = [
     # and is darkened under shadow ones.
     ("Undersprite", ICONS, HOLES_MAP, BACK_SPRITE, ""),
     ("Oversprite", ICONS, OPAQUE_MAP, FRONT_SPRITE, ""),
+    ("Walker", ICONS, HOLES_MAP, WALKING_SPRITE, ""),
 ]
 
 
