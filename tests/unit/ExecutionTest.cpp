@@ -12,6 +12,7 @@
 #include "runtime/ControlFlow.h"
 #include "runtime/Execution.h"
 #include "runtime/Variables.h"
+#include "values/BinaryFile.h"
 #include "values/Stores.h"
 
 namespace {
@@ -390,6 +391,20 @@ TEST_F(ExecutionTest, WaitsEndAtOnceWhenAStopFlagIsSet) {
   RunCommandCode(With(WaitSeconds, 0, -1, Number(1e6)));
   RunCommandCode(Command(WaitOneTick));
   EXPECT_EQ(StopFlags, StopReturn);
+}
+
+// A wait of one second handles 18 ticks, each running the tick once: the idle countdown of the
+// files (counted down by every tick) shows how many ran.
+TEST_F(ExecutionTest, WaitOfOneSecondRunsEighteenTicks) {
+  UINT_PTR timer = SetTimer(nullptr, 0, 20, nullptr);
+  FileIdleCountdown = 100;
+  RunCommandCode(With(WaitSeconds, 0, -1, Number(1)));
+  KillTimer(nullptr, timer);
+  EXPECT_EQ(StopFlags, 0);
+  const int32_t ticks = 100 - FileIdleCountdown;
+  EXPECT_GE(ticks, 18);
+  EXPECT_LE(ticks, 19) << "a timer message that arrived while a tick ran may add one";
+  FileIdleCountdown = 0;
 }
 
 TEST(ReturnCode, RoundsHalfUpAndClamps) {
