@@ -10,6 +10,6 @@ if [ -z "${DISPLAY:-}" ]; then
   source "$root/tests/harness/wine-env.sh"
   kalvo_wine_env
 fi
-set +e
-wine "$build/target/tests/harness/launcher.exe" "$build/target/Zeltroven.exe" </dev/null
-echo "exit code: $?"
+# The launcher reports the program's full exit code as "exit=N".
+code=$(wine "$build/target/tests/harness/launcher.exe" "$build/target/Zeltroven.exe" </dev/null | tr -d '\r' | sed -n 's/^exit=//p')
+echo "the example program ended with exit code ${code:-unknown}"
