@@ -9,9 +9,9 @@
 #include "runtime/Compiler.h"
 #include "runtime/Fpu.h"
 #include "runtime/ItemTree.h"
+#include "runtime/Startup.h"
 #include "values/Memory.h"
 #include "values/Stores.h"
-#include "values/Text.h"
 
 namespace {
 
@@ -43,10 +43,7 @@ void Build(const std::vector<Node>& nodes, std::vector<ProgramItem>& items, std:
 int main() {
   if (!InitMemory()) return 253;
   SetFpuExtendedPrecision();
-  InitTextGlobals();
-  InitIconMapGlobals();
-  InitMediaGlobals();
-  InitStores();
+  InitGlobalObjects();
   NumberStore.Push(0);
 
   std::vector<ProgramItem> globalItems, localItems, programItems;

@@ -8,13 +8,13 @@
 #include "bench/BenchClock.h"
 #include "runtime/Fpu.h"
 #include "runtime/Palette.h"
+#include "runtime/Startup.h"
 #include "screen/Compositor.h"
 #include "screen/SpriteMotion.h"
 #include "values/Map.h"
 #include "values/Memory.h"
 #include "values/Sprite.h"
 #include "values/Stores.h"
-#include "values/Text.h"
 
 namespace {
 
@@ -61,10 +61,7 @@ void BuildScene() {
 int main() {
   if (!InitMemory()) return 253;
   SetFpuExtendedPrecision();
-  InitTextGlobals();
-  InitIconMapGlobals();
-  InitMediaGlobals();
-  InitStores();
+  InitGlobalObjects();
   if (!InitPalette()) return 251;
   BuildScene();
   const int64_t bytes = PlayAreaSize.stride * PlayAreaSize.pixelHeight;

@@ -11,12 +11,8 @@
 #include "runtime/ProgramBlock.h"
 #include "runtime/ProgramChecks.h"
 #include "runtime/ProgramLoader.h"
-#include "values/Icon.h"
-#include "values/Map.h"
+#include "runtime/Startup.h"
 #include "values/Memory.h"
-#include "values/Sprite.h"
-#include "values/Stores.h"
-#include "values/Text.h"
 
 namespace {
 
@@ -42,10 +38,7 @@ bool ReadBlock(const std::string& path, std::vector<uint8_t>& bytes) {
 int main() {
   InitMemory();
   SetFpuExtendedPrecision();
-  InitIconMapGlobals();
-  InitMediaGlobals();
-  InitTextGlobals();
-  InitStores();
+  InitGlobalObjects();
 
   std::vector<uint8_t> block;
   double start = BenchSeconds();

@@ -7,6 +7,7 @@
 #include "bench/BenchClock.h"
 #include "runtime/Fpu.h"
 #include "runtime/Palette.h"
+#include "runtime/Startup.h"
 #include "values/Map.h"
 #include "values/Memory.h"
 #include "values/Picture.h"
@@ -57,9 +58,7 @@ double BestMilliseconds(const Picture& scene, int runs, Op op) {
 int main() {
   if (!InitMemory()) return 253;
   SetFpuExtendedPrecision();
-  InitTextGlobals();
-  InitIconMapGlobals();
-  InitMediaGlobals();
+  InitGlobalObjects();
   if (!InitPalette()) return 251;
 
   Picture scene;

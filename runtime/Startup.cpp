@@ -51,6 +51,14 @@ void FindDiskFreeSpaceEx() {
 
 }  // namespace
 
+void InitGlobalObjects() {
+  InitIconMapGlobals();
+  InitMediaGlobals();
+  InitTextGlobals();
+  InitFileGlobals();
+  InitStores();
+}
+
 void StartEngine() {
   WindowsVersion = GetVersion();
   WindowsVersionInfo.dwOSVersionInfoSize = sizeof(OSVERSIONINFOA);
@@ -75,11 +83,7 @@ void StartEngine() {
 
   SetFpuExtendedPrecision();
 
-  InitIconMapGlobals();
-  InitMediaGlobals();
-  InitTextGlobals();
-  InitFileGlobals();
-  InitStores();
+  InitGlobalObjects();
 
   char path[260] = {};
   DWORD pathLength = GetModuleFileNameA(ModuleHandle, path, sizeof path);

@@ -21,6 +21,10 @@ extern Text CommandLineText;                 // the whole command line, the exec
 // Ends the process with 251 or 253 when a step fails.
 void StartEngine();
 
+// Start-up's static empty and default blocks and the engine's global objects (texts, files,
+// stores), after the memory manager; also what the tests and benchmarks bring up.
+void InitGlobalObjects();
+
 // The process entry; never returns.
 [[noreturn]] void Startup();
 
