@@ -91,6 +91,27 @@ def run_program(exe, command_tail="", timeout=120, cwd=None):
     raise AssertionError(f"launcher gave no exit code (status {status}):\n{out}\n{err}")
 
 
+def run_unit_case(case, folder_variable, folder):
+    """Runs one case of the unit-test executable that writes its results into `folder`, named to
+    it by the environment variable `folder_variable`; fails unless the case ran and passed."""
+    unit_tests = os.path.join(HARNESS_DIR, "..", "unit_tests.exe")
+    env = dict(os.environ, KALVO_TIME_LIMIT="120", **{folder_variable: wine_path(folder)})
+    result = subprocess.run([WINE_RUN, unit_tests, "--gtest_filter=" + case], capture_output=True, text=True,
+                            env=env, errors="replace")
+    if result.returncode != 0 or "[  PASSED  ] 1 test." not in result.stdout or "SKIPPED" in result.stdout:
+        raise AssertionError(f"{case} failed (status {result.returncode}):\n{result.stdout}\n{result.stderr}")
+
+
+def exit_code_case(name, source, expected, timeout=60):
+    """A test that builds the program and checks its exit code."""
+    def test():
+        exe = build_program(source, workdir(), name)
+        code = run_program(exe, timeout=timeout)
+        assert code == expected, f"exit {code}, expected {expected}"
+    test.__name__ = "test_" + name
+    return test
+
+
 def main(tests):
     """Runs the given test functions; prints the plain closing line; exits non-zero on failure."""
     passed = failed = 0

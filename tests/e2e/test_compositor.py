@@ -5,12 +5,10 @@ executable (Compositor.WriteResultsForTheModel), which writes scenes and results
 folder."""
 import os
 import struct
-import subprocess
 
 import compositor_model as model
 import harness
 
-UNIT_TESTS = os.path.join(harness.HARNESS_DIR, "..", "unit_tests.exe")
 CASE = "Compositor.WriteResultsForTheModel"
 
 
@@ -44,11 +42,7 @@ def zoom_rows(data):
 def test_engine_matches_the_model():
     model.self_check()
     folder = harness.workdir()
-    env = dict(os.environ, KALVO_COMPOSITOR_FOLDER=harness.wine_path(folder), KALVO_TIME_LIMIT="120")
-    result = subprocess.run([harness.WINE_RUN, UNIT_TESTS, "--gtest_filter=" + CASE], capture_output=True,
-                            text=True, env=env, errors="replace")
-    if result.returncode != 0 or "[  PASSED  ] 1 test." not in result.stdout or "SKIPPED" in result.stdout:
-        raise AssertionError(f"{CASE} failed (status {result.returncode}):\n{result.stdout}\n{result.stderr}")
+    harness.run_unit_case(CASE, "KALVO_COMPOSITOR_FOLDER", folder)
     with open(os.path.join(folder, "cases.txt")) as f:
         cases = [line.split() for line in f if line.strip()]
     assert len(cases) >= 9, cases

@@ -145,15 +145,6 @@ function first
 ]
 
 
-def make_case(name, source, expected):
-    def test():
-        exe = harness.build_program(source, harness.workdir(), name)
-        code = harness.run_program(exe, timeout=60)
-        assert code == expected, f"exit {code}, expected {expected}"
-    test.__name__ = "test_" + name
-    return test
-
-
 def test_close_ends_a_busy_loop_with_the_code_set_before():
     source = program("""    return_code 77
     while
@@ -177,4 +168,5 @@ def test_close_ends_a_busy_loop_with_the_code_set_before():
 
 
 if __name__ == "__main__":
-    harness.main([make_case(*case) for case in CASES] + [test_close_ends_a_busy_loop_with_the_code_set_before])
+    harness.main([harness.exit_code_case(*case) for case in CASES] +
+                 [test_close_ends_a_busy_loop_with_the_code_set_before])

@@ -11,7 +11,6 @@ import harness
 
 IMAGEMAGICK = "/usr/bin/convert"  # the first convert on PATH is not ImageMagick
 ICOTOOL = "icotool"
-UNIT_TESTS = os.path.join(harness.HARNESS_DIR, "..", "unit_tests.exe")
 
 # Base colours 0..19 of the runtime palette, each at its palette index 2 + 6 b.
 BASE_COLOURS = [
@@ -117,24 +116,16 @@ def make_tool_files(folder):
     return made
 
 
-def run_unit_cases(folder, cases):
-    env = dict(os.environ, KALVO_ICO_FOLDER=harness.wine_path(folder), KALVO_TIME_LIMIT="120")
-    result = subprocess.run([harness.WINE_RUN, UNIT_TESTS, "--gtest_filter=" + cases], capture_output=True,
-                            text=True, env=env, errors="replace")
-    if result.returncode != 0 or "[  PASSED  ] 1 test." not in result.stdout or "SKIPPED" in result.stdout:
-        raise AssertionError(f"{cases} failed (status {result.returncode}):\n{result.stdout}\n{result.stderr}")
-
-
 def test_tool_made_files_read_as_palette_indexes():
     folder = harness.workdir()
     made = make_tool_files(folder)
     assert len(made) == 6
-    run_unit_cases(folder, "IconFiles.ToolMadeFilesGiveTheirPaletteIndexes")
+    harness.run_unit_case("IconFiles.ToolMadeFilesGiveTheirPaletteIndexes", "KALVO_ICO_FOLDER", folder)
 
 
 def test_engine_file_shows_its_colours_in_imagemagick():
     folder = harness.workdir()
-    run_unit_cases(folder, "IconFiles.WriteFileForOtherTools")
+    harness.run_unit_case("IconFiles.WriteFileForOtherTools", "KALVO_ICO_FOLDER", folder)
     with open(os.path.join(folder, "engine.txt")) as f:
         want = dict((tuple(map(int, line.split(",")[:2])), line.split(",")[2].strip()) for line in f)
     assert len(want) == 1024

@@ -4,12 +4,10 @@ unit test executable (PictureOps.WriteResultsForTheModel), which writes its inpu
 into this test's folder."""
 import os
 import struct
-import subprocess
 
 import harness
 import picture_model as model
 
-UNIT_TESTS = os.path.join(harness.HARNESS_DIR, "..", "unit_tests.exe")
 CASE = "PictureOps.WriteResultsForTheModel"
 
 
@@ -65,11 +63,7 @@ def first_difference(got, want):
 def test_engine_matches_the_model():
     model.self_check()
     folder = harness.workdir()
-    env = dict(os.environ, KALVO_PICTURE_FOLDER=harness.wine_path(folder), KALVO_TIME_LIMIT="120")
-    result = subprocess.run([harness.WINE_RUN, UNIT_TESTS, "--gtest_filter=" + CASE], capture_output=True,
-                            text=True, env=env, errors="replace")
-    if result.returncode != 0 or "[  PASSED  ] 1 test." not in result.stdout or "SKIPPED" in result.stdout:
-        raise AssertionError(f"{CASE} failed (status {result.returncode}):\n{result.stdout}\n{result.stderr}")
+    harness.run_unit_case(CASE, "KALVO_PICTURE_FOLDER", folder)
     with open(os.path.join(folder, "cases.txt")) as f:
         cases = [line.split() for line in f if line.strip()]
     ops = {c[1] for c in cases}

@@ -74,14 +74,5 @@ function stroll
 ]
 
 
-def make_case(name, source, expected):
-    def test():
-        exe = harness.build_program(source, harness.workdir(), name)
-        code = harness.run_program(exe, timeout=60)
-        assert code == expected, f"exit {code}, expected {expected}"
-    test.__name__ = "test_" + name
-    return test
-
-
 if __name__ == "__main__":
-    harness.main([make_case(*case) for case in CASES])
+    harness.main([harness.exit_code_case(*case) for case in CASES])
